@@ -1,0 +1,127 @@
+// TAboutComp: memory figures and the freeing of memory, the about box, a
+// text scrambler, a single-instance guard, a notification-area icon and the
+// hiding of the taskbar entry, behind published properties.
+#pragma once
+
+#include <cstdint>
+
+#include "os/MemoryStatus.h"
+#include "vcl/Classes.h"
+#include "vcl/Graphics.h"
+#include "vcl/StdCtrls.h"
+
+// The scrambler's keys.
+enum TCheiaCriptare { unu, doi, trei, patru, cinci, sase, sapte };
+
+class TAboutComp : public TComponent {
+public:
+    explicit TAboutComp(TComponent* AOwner);
+    ~TAboutComp() override;
+    void Loaded() override;
+
+    // Registers the class and its published properties with the reader of
+    // stored form data.
+    static void Register();
+
+    // ---- published properties, in declaration order ----
+    const String& TaraOras() const { return FTaraOras; }
+    void SetTaraOras(const String& v) { FTaraOras = v; }
+    const String& Adresa() const { return FAdresa; }
+    void SetAdresa(const String& v) { FAdresa = v; }
+    const String& Telefon() const { return FTelefon; }
+    void SetTelefon(const String& v) { FTelefon = v; }
+    const String& EMail() const { return FEMail; }
+    void SetEMail(const String& v) { FEMail = v; }
+    const String& Web() const { return FWeb; }
+    void SetWeb(const String& v) { FWeb = v; }
+    const String& Product() const { return FProduct; }
+    void SetProduct(const String& v) { FProduct = v; }
+    const String& Version() const { return FVersion; }
+    void SetVersion(const String& v) { FVersion = v; }
+    const String& Copyright() const { return FCopyright; }
+    void SetCopyright(const String& v) { FCopyright = v; }
+    const String& Comments() const { return FComments; }
+    void SetComments(const String& v) { FComments = v; }
+    TMemoryStream* StreamCript() const { return FStreamCript; }
+    const String& StringCript() const { return FStringCript; }
+    void SetStringCript(const String& v) { FStringCript = v; }
+    TCheiaCriptare Cheia() const { return FCheia; }
+    void SetCheia(TCheiaCriptare v) { FCheia = v; }
+
+    std::int64_t TotalMem() const { return FTotalMem; }
+    void SetTotalMem(std::int64_t v) { FTotalMem = v; }
+    std::int64_t TotalMemV() const { return FTotalMemV; }
+    void SetTotalMemV(std::int64_t v) { FTotalMemV = v; }
+    std::int64_t FreeMemory() const { return FFreeMemory; }
+    void SetFreeMemory(std::int64_t v) { FFreeMemory = v; }
+    std::int64_t SwapOcupied() const { return FSwapOcupied; }
+    void SetSwapOcupied(std::int64_t v) { FSwapOcupied = v; }
+    std::int64_t FreeHard() const { return FFreeHard; }
+    void SetFreeHard(std::int64_t v) { FFreeHard = v; }
+    std::int64_t DiskUsage() const { return FDiskUsage; }
+    void SetDiskUsage(std::int64_t v) { FDiskUsage = v; }
+
+    TLabel* LabelTotalMem() const { return FLabelTotalMem; }
+    void SetLabelTotalMem(TLabel* v) { FLabelTotalMem = v; }
+    TLabel* LabelTotalMemV() const { return FLabelTotalMemV; }
+    void SetLabelTotalMemV(TLabel* v) { FLabelTotalMemV = v; }
+    TLabel* LabelFreeMemory() const { return FLabelFreeMemory; }
+    void SetLabelFreeMemory(TLabel* v) { FLabelFreeMemory = v; }
+    TLabel* LabelSwapOcupied() const { return FLabelSwapOcupied; }
+    void SetLabelSwapOcupied(TLabel* v) { FLabelSwapOcupied = v; }
+    TLabel* LabelFreeHard() const { return FLabelFreeHard; }
+    void SetLabelFreeHard(TLabel* v) { FLabelFreeHard = v; }
+    TLabel* LabelDiskUsage() const { return FLabelDiskUsage; }
+    void SetLabelDiskUsage(TLabel* v) { FLabelDiskUsage = v; }
+
+    bool OnlyOne() const { return FOnlyOne; }
+    void SetOnlyOne(bool v) { FOnlyOne = v; }
+    bool TryIconActive() const { return FTryIconActive; }
+    void SetTryIconActive(bool v) { FTryIconActive = v; }
+    TIcon* TryIcon() const { return FTryIcon; }
+    const String& TryIconToolTip() const { return FTryIconToolTip; }
+    TNotifyEvent TryIconOnClick;
+    TMouseEvent TryIconOnRightClick;
+    bool HideFromTaskBar() const { return FHideFromTaskBar; }
+    void SetHideFromTaskBar(bool v) { FHideFromTaskBar = v; }
+
+    // ---- memory services ----
+    // Reads the memory status, recomputes the six figures and rewrites the
+    // linked labels.
+    void RefreshMemory();
+    // Makes the system hand this process `amount` MiB of fresh, resident
+    // memory and releases it again. Never raises.
+    void TryFree(int amount);
+
+    // Whole MiB: a fraction of 0.5001 MiB or more rounds up.
+    static std::int64_t BytesToMiB(std::uint64_t bytes);
+    // What TryFree asks the system for: `amount` MiB, limited to what the
+    // system can back while keeping a reserve for itself; 0 for nothing.
+    static std::uint64_t SafeFreeBytes(int amount, const os::MemoryStatus& status);
+
+    // The memory the services read and commit; the running system unless a
+    // test chooses another.
+    void SetMemorySystem(os::MemorySystem* memory) { FMemory = memory; }
+    const os::MemoryStatus& LastMemoryStatus() const { return FMemoryStatus; }
+
+private:
+    String FTaraOras, FAdresa, FTelefon, FEMail, FWeb, FProduct, FVersion, FCopyright, FComments;
+    TMemoryStream* FStreamCript = nullptr;
+    String FStringCript;
+    TCheiaCriptare FCheia = unu;
+    std::int64_t FTotalMem = 0, FTotalMemV = 0, FFreeMemory = 0, FSwapOcupied = 0, FFreeHard = 0, FDiskUsage = 0;
+    TLabel* FLabelTotalMem = nullptr;
+    TLabel* FLabelTotalMemV = nullptr;
+    TLabel* FLabelFreeMemory = nullptr;
+    TLabel* FLabelSwapOcupied = nullptr;
+    TLabel* FLabelFreeHard = nullptr;
+    TLabel* FLabelDiskUsage = nullptr;
+    bool FOnlyOne = false;
+    bool FTryIconActive = false;
+    TIcon* FTryIcon = nullptr;
+    String FTryIconToolTip;
+    bool FHideFromTaskBar = false;
+
+    os::MemoryStatus FMemoryStatus;
+    os::MemorySystem* FMemory;
+};

@@ -1,0 +1,72 @@
+// The memory figures and the freeing of memory.
+#include <algorithm>
+
+#include "AboutComp/AboutComp.h"
+#include "vcl/SysUtils.h"
+
+namespace {
+
+constexpr std::uint64_t MiB = 1048576;
+
+void SetFigure(TLabel* label, const char* prefix, const String& value) {
+    if (label) label->SetCaption(prefix + value + " Mb");
+}
+
+}  // namespace
+
+std::int64_t TAboutComp::BytesToMiB(std::uint64_t bytes) {
+    const long double mib = static_cast<long double>(bytes) / static_cast<long double>(MiB) + 0.4999L;
+    return static_cast<std::int64_t>(mib);
+}
+
+void TAboutComp::RefreshMemory() {
+    FMemoryStatus = FMemory->Status();
+    const os::MemoryStatus& s = FMemoryStatus;
+    FTotalMem = BytesToMiB(s.TotalPhys);
+    FTotalMemV = BytesToMiB(s.TotalVirtual - s.AvailVirtual);
+    FFreeMemory = BytesToMiB(s.AvailPhys);
+    FSwapOcupied = BytesToMiB(s.TotalPageFile - s.AvailPageFile);
+    FFreeHard = BytesToMiB(s.AvailPageFile);
+    FDiskUsage = BytesToMiB(s.TotalVirtual);
+
+    SetFigure(FLabelTotalMem, "Total Memory  : ", IntToStr(FTotalMem));
+    SetFigure(FLabelTotalMemV, "Total MemoryV : ", IntToStr(FTotalMemV));
+    SetFigure(FLabelFreeMemory, "Ridi  Zurory  : ", IntToStr(FFreeMemory));
+    SetFigure(FLabelSwapOcupied, "Swap file     : ", IntToStr(FSwapOcupied));
+    SetFigure(FLabelFreeHard, "Avail. page   : ", IntToStr(FFreeHard));
+    SetFigure(FLabelDiskUsage, "Disk usage    : ", FloatToStr(static_cast<long double>(FDiskUsage)));
+}
+
+// The block is limited to what the system can still back (its commit limit
+// less what is committed), less a reserve: the larger of 2% of physical
+// memory and 128 MiB. Without the limit, a system that over-commits hands
+// out the block and then, while its pages are touched, ends this or another
+// program to find the memory; the reserve keeps the kernel's own reclaim
+// and page-cache needs, and the other programs' next allocations, served.
+std::uint64_t TAboutComp::SafeFreeBytes(int amount, const os::MemoryStatus& status) {
+    if (amount <= 0) return 0;
+    const std::uint64_t wanted = static_cast<std::uint64_t>(amount) * MiB;
+    const std::uint64_t reserve = std::max<std::uint64_t>(status.TotalPhys / 50, 128 * MiB);
+    const std::uint64_t backed = status.AvailPageFile > reserve ? status.AvailPageFile - reserve : 0;
+    return std::min(wanted, backed);
+}
+
+void TAboutComp::TryFree(int amount) {
+    std::uint64_t bytes = 0;
+    try {
+        bytes = SafeFreeBytes(amount, FMemory->Status());
+    } catch (...) {
+    }
+    if (bytes == 0) return;
+    void* block = nullptr;
+    try {
+        block = FMemory->CommitResident(bytes);
+    } catch (...) {
+        block = nullptr;
+    }
+    if (!block) return;
+    try {
+        FMemory->Release(block, bytes);
+    } catch (...) {
+    }
+}

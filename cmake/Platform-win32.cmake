@@ -1,0 +1,9 @@
+# Windows: the Win32 API, statically linked so the exe imports system DLLs only.
+function(pelvorin_link_platform target)
+  target_link_libraries(${target} PUBLIC gdi32 user32 kernel32 shell32 comctl32)
+endfunction()
+
+function(pelvorin_configure_exe target)
+  set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
+  target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
+endfunction()

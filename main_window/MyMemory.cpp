@@ -1,0 +1,64 @@
+#include "main_window/MyMemory.h"
+
+#include "vcl/Streaming.h"
+#include "vcl/SysUtils.h"
+
+TMyMemory* MyMemory = nullptr;
+
+TMyMemory::TMyMemory(TComponent* AOwner) : TForm(AOwner) {
+    TAboutComp::Register();
+    RegisterClassInfo<TMyMemory>("TMyMemory", "TForm");
+    TFormBindings b;
+    b.Field("Label1", Label1);
+    b.Field("Label2", Label2);
+    b.Field("Label3", Label3);
+    b.Field("Label4", Label4);
+    b.Field("Label6", Label6);
+    b.Field("Label7", Label7);
+    b.Field("Label5", Label5);
+    b.Field("TryToFree", TryToFree);
+    b.Field("Timer1", Timer1);
+    b.Field("PopupMenu1", PopupMenu1);
+    b.Field("OnTop1", OnTop1);
+    b.Field("Normal1", Normal1);
+    b.Field("AboutComp", AboutComp);
+    b.Method("Timer1Timer", TNotifyEvent([this](TObject* s) { Timer1Timer(s); }));
+    b.Method("FormActivate", TNotifyEvent([this](TObject* s) { FormActivate(s); }));
+    b.Method("TryToFreeKeyPress", TKeyPressEvent([this](TObject* s, char& k) { TryToFreeKeyPress(s, k); }));
+    b.Method("OnTop1Click", TNotifyEvent([this](TObject* s) { OnTop1Click(s); }));
+    b.Method("Normal1Click", TNotifyEvent([this](TObject* s) { Normal1Click(s); }));
+    SetName("MyMemory");
+    ReadComponentRes(this, FormData, b);
+}
+
+void TMyMemory::Timer1Timer(TObject*) {
+    AboutComp->SetLabelTotalMem(Label1);
+    AboutComp->SetLabelTotalMemV(Label7);
+    AboutComp->SetLabelFreeMemory(Label2);
+    AboutComp->SetLabelSwapOcupied(Label3);
+    AboutComp->SetLabelFreeHard(Label4);
+    AboutComp->SetLabelDiskUsage(Label6);
+    AboutComp->RefreshMemory();
+    Application->SetTitle("Ridi Zur : " + IntToStr(AboutComp->FreeMemory()) + " Mb");
+}
+
+void TMyMemory::FormActivate(TObject*) {
+    AboutComp->RefreshMemory();
+    TryToFree->SetText(IntToStr(AboutComp->FreeMemory()));
+}
+
+void TMyMemory::TryToFreeKeyPress(TObject*, char& Key) {
+    if (Key != 13) return;
+    TryToFree->SetEnabled(false);
+    SetTag(0);
+    try {
+        SetTag(StrToInt(TryToFree->Text()));
+    } catch (const EConvertError&) {
+    }
+    if (Tag() != 0) AboutComp->TryFree(static_cast<int>(Tag()));
+    TryToFree->SetEnabled(true);
+}
+
+void TMyMemory::OnTop1Click(TObject*) { SetFormStyle(TFormStyle::fsStayOnTop); }
+
+void TMyMemory::Normal1Click(TObject*) { SetFormStyle(TFormStyle::fsNormal); }

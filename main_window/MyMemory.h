@@ -1,0 +1,38 @@
+// The main window: six memory figures, the amount box and the popup menu.
+#pragma once
+
+#include "AboutComp/AboutComp.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/Forms.h"
+#include "vcl/Menus.h"
+#include "vcl/StdCtrls.h"
+
+class TMyMemory : public TForm {
+public:
+    explicit TMyMemory(TComponent* AOwner);
+
+    TLabel* Label1 = nullptr;
+    TLabel* Label2 = nullptr;
+    TLabel* Label3 = nullptr;
+    TLabel* Label4 = nullptr;
+    TLabel* Label6 = nullptr;
+    TLabel* Label7 = nullptr;
+    TLabel* Label5 = nullptr;
+    TEdit* TryToFree = nullptr;
+    TTimer* Timer1 = nullptr;
+    TPopupMenu* PopupMenu1 = nullptr;
+    TMenuItem* OnTop1 = nullptr;
+    TMenuItem* Normal1 = nullptr;
+    TAboutComp* AboutComp = nullptr;
+
+    void Timer1Timer(TObject* Sender);
+    void FormActivate(TObject* Sender);
+    void TryToFreeKeyPress(TObject* Sender, char& Key);
+    void OnTop1Click(TObject* Sender);
+    void Normal1Click(TObject* Sender);
+
+    // The stored form data of this window.
+    static const char* const FormData;
+};
+
+extern TMyMemory* MyMemory;

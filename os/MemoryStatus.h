@@ -1,0 +1,35 @@
+// The machine's memory status and the committing of fresh memory.
+#pragma once
+
+#include <cstdint>
+
+namespace os {
+
+// Byte counts, as Windows reports them: physical memory, the commit limit
+// ("page file") and what is left of it, and this process's virtual address
+// space.
+struct MemoryStatus {
+    std::uint32_t MemoryLoad = 0;  // percent of physical memory in use
+    std::uint64_t TotalPhys = 0;
+    std::uint64_t AvailPhys = 0;
+    std::uint64_t TotalPageFile = 0;
+    std::uint64_t AvailPageFile = 0;
+    std::uint64_t TotalVirtual = 0;
+    std::uint64_t AvailVirtual = 0;
+};
+
+class MemorySystem {
+public:
+    virtual ~MemorySystem() = default;
+    virtual MemoryStatus Status() = 0;
+    // Commits a fresh block of `bytes` and makes every page of it resident,
+    // so the system has to find that much physical memory now. Null when the
+    // system refuses the block.
+    virtual void* CommitResident(std::uint64_t bytes) = 0;
+    virtual void Release(void* block, std::uint64_t bytes) = 0;
+};
+
+// The running system's memory.
+MemorySystem& SystemMemory();
+
+}  // namespace os

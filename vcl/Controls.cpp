@@ -1,0 +1,117 @@
+#include "vcl/Controls.h"
+
+#include <algorithm>
+
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
+    FFont.OnChange = [this](TObject*) {
+        if (!FInheriting) FParentFont = false;
+        FontChanged();
+        Changed(TChange::Font);
+    };
+}
+
+TControl::~TControl() {
+    // Owned components go first: their peers may live inside this one's.
+    DestroyComponents();
+    SetParent(nullptr);
+    DestroyPeer();
+}
+
+void TControl::DestroyPeer() {
+    delete FPeer;
+    FPeer = nullptr;
+}
+
+void TControl::Changed(TChange what) {
+    if (FPeer) FPeer->Changed(what);
+}
+
+void* TControl::Handle() { return FPeer ? FPeer->Handle() : nullptr; }
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+    if (left == FLeft && top == FTop && width == FWidth && height == FHeight) return;
+    FLeft = left;
+    FTop = top;
+    FWidth = width;
+    FHeight = height;
+    Changed(TChange::Bounds);
+}
+
+void TControl::SetParent(TWinControl* parent) {
+    if (parent == FParent) return;
+    if (FParent) {
+        auto& list = FParent->FControls;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    FParent = parent;
+    if (parent) parent->FControls.push_back(this);
+    if (!parent) {
+        DestroyPeer();
+        return;
+    }
+    FInheriting = true;
+    if (FParentFont) FFont.Assign(*parent->Font());
+    if (FParentColor) FColor = parent->Color();
+    FInheriting = false;
+    if (!FPeer) CreatePeer();
+    Changed(TChange::Parent);
+}
+
+void TControl::SetVisible(bool v) {
+    if (v == FVisible) return;
+    FVisible = v;
+    Changed(TChange::Visible);
+}
+
+void TControl::SetEnabled(bool v) {
+    if (v == FEnabled) return;
+    FEnabled = v;
+    Changed(TChange::Enabled);
+}
+
+void TControl::SetParentFont(bool v) {
+    FParentFont = v;
+    if (v && FParent) {
+        FInheriting = true;
+        FFont.Assign(*FParent->Font());
+        FInheriting = false;
+    }
+}
+
+void TControl::SetParentColor(bool v) {
+    FParentColor = v;
+    if (v && FParent) {
+        FColor = FParent->Color();
+        Changed(TChange::Color);
+    }
+}
+
+void TControl::SetColor(TColor v) {
+    if (!FInheriting) FParentColor = false;
+    FColor = v;
+    Changed(TChange::Color);
+}
+
+void TControl::SetText(const String& v) {
+    if (v == FText) return;
+    FText = v;
+    TextChanged();
+    Changed(TChange::Text);
+}
+
+TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
+
+TWinControl::~TWinControl() {
+    while (!FControls.empty()) delete FControls.back();
+}
+
+void TWinControl::SetTabOrder(int v) {
+    FTabOrder = v;
+    Changed(TChange::TabOrder);
+}
+
+void TWinControl::SetFocus() {
+    if (FPeer) FPeer->SetFocus();
+}
+
+bool TWinControl::Focused() const { return FPeer && FPeer->Focused(); }

@@ -1,0 +1,41 @@
+#include "vcl/ExtCtrls.h"
+
+TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) { UpdateTimer(); }
+
+void TTimer::SetInterval(unsigned ms) {
+    if (ms == FInterval) return;
+    FInterval = ms;
+    UpdateTimer();
+}
+
+void TTimer::SetEnabled(bool v) {
+    if (v == FEnabled) return;
+    FEnabled = v;
+    UpdateTimer();
+}
+
+void TTimer::Timer() {
+    if (FEnabled && OnTimer) OnTimer(this);
+}
+
+TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner) {
+    FWidth = 185;
+    FHeight = 41;
+}
+
+void TPanel::SetBevelOuter(TBevelCut v) {
+    FBevelOuter = v;
+    Changed(TChange::Style);
+}
+
+TShape::TShape(TComponent* AOwner) : TGraphicControl(AOwner) {
+    FWidth = 65;
+    FHeight = 65;
+    FBrush.OnChange = [this](TObject*) { Changed(TChange::Shape); };
+    FPen.OnChange = [this](TObject*) { Changed(TChange::Shape); };
+}
+
+void TShape::SetShape(TShapeType v) {
+    FShape = v;
+    Changed(TChange::Shape);
+}

@@ -1,0 +1,86 @@
+#include "vcl/Forms.h"
+
+#include "vcl/Menus.h"
+
+TApplication* Application = new TApplication();
+
+TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
+    SetVisible(false);
+    SetColor(clBtnFace);
+    CreatePeer();
+}
+
+TForm::~TForm() {
+    if (Application && Application->MainForm() == this) Application->Terminate();
+}
+
+void TForm::SetBorderStyle(TBorderStyle v) {
+    FBorderStyle = v;
+    Changed(TChange::Style);
+}
+
+void TForm::SetBorderIcons(TBorderIcons v) {
+    FBorderIcons = v;
+    Changed(TChange::Style);
+}
+
+void TForm::SetPosition(TPosition v) {
+    FPosition = v;
+    Changed(TChange::Style);
+}
+
+void TForm::SetFormStyle(TFormStyle v) {
+    if (v == FFormStyle) return;
+    FFormStyle = v;
+    Changed(TChange::Style);
+}
+
+void TForm::SetClientWidth(int v) {
+    FClientWidth = v;
+    TWinControl::SetBounds(FLeft, FTop, v + FrameSize().cx, FHeight);
+    Changed(TChange::Bounds);
+}
+
+void TForm::SetClientHeight(int v) {
+    FClientHeight = v;
+    TWinControl::SetBounds(FLeft, FTop, FWidth, v + FrameSize().cy);
+    Changed(TChange::Bounds);
+}
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+    const TSize frame = FrameSize();
+    FClientWidth = width - frame.cx;
+    FClientHeight = height - frame.cy;
+    TWinControl::SetBounds(left, top, width, height);
+}
+
+void TForm::Activate() {
+    if (FActivated) return;
+    FActivated = true;
+    if (OnActivate) OnActivate(this);
+}
+
+void TForm::ContextPopup(int X, int Y) {
+    if (TPopupMenu* menu = PopupMenu()) menu->Popup(X, Y);
+}
+
+TApplication::TApplication() : TComponent(nullptr) {}
+
+void TApplication::SetTitle(const String& title) {
+    FTitle = title;
+    TitleChanged();
+}
+
+void TApplication::Run() {
+    // A copy told to terminate before the loop still shows its main form;
+    // the loop then ends as soon as it handles the quit request.
+    if (FMainForm) FMainForm->Show();
+    RunLoop();
+    FMainForm = nullptr;
+    DestroyComponents();
+}
+
+void TApplication::Terminate() {
+    FTerminated = true;
+    PostQuit();
+}

@@ -1,0 +1,125 @@
+// Forms and the application object.
+#pragma once
+
+#include "vcl/Controls.h"
+
+enum class TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum class TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
+using TBorderIcons = TSet<TBorderIcon>;
+enum class TPosition { poDesigned, poDefault, poScreenCenter };
+enum class TFormStyle { fsNormal, fsStayOnTop };
+
+using TModalResult = int;
+constexpr TModalResult mrNone = 0;
+constexpr TModalResult mrOk = 1;
+constexpr TModalResult mrCancel = 2;
+
+class TForm : public TWinControl {
+public:
+    // An empty form built in code; derived forms read their stored data.
+    explicit TForm(TComponent* AOwner);
+    ~TForm() override;
+
+    TBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TBorderStyle v);
+    TBorderIcons BorderIcons() const { return FBorderIcons; }
+    void SetBorderIcons(TBorderIcons v);
+    TPosition Position() const { return FPosition; }
+    void SetPosition(TPosition v);
+    TFormStyle FormStyle() const { return FFormStyle; }
+    void SetFormStyle(TFormStyle v);
+    int PixelsPerInch() const { return ScreenPixelsPerInch; }
+    TIcon* Icon() { return &FIcon; }
+
+    // The outer size includes the frame; the client size is what is set last.
+    int ClientWidth() const override { return FClientWidth; }
+    int ClientHeight() const override { return FClientHeight; }
+    void SetClientWidth(int v) override;
+    void SetClientHeight(int v) override;
+    void SetBounds(int left, int top, int width, int height) override;
+
+    TNotifyEvent OnActivate;
+
+    // Backend.
+    void Show();
+    void Hide();
+    void Close();
+    // Shows the form modally over the application's other forms and returns
+    // once it is closed; the message loop keeps running meanwhile.
+    TModalResult ShowModal();
+    TModalResult ModalResult() const { return FModalResult; }
+    void SetModalResult(TModalResult v) { FModalResult = v; }
+
+    // Backend: the form took the keyboard focus. OnActivate runs the first
+    // time only: the form stays the application's active form when another
+    // program is activated and back, when it is restored, or when a modal
+    // box it opened closes.
+    void Activate();
+    // Backend: a right click at screen position X, Y.
+    void ContextPopup(int X, int Y);
+
+protected:
+    void CreatePeer() override;  // backend
+    // Backend: the frame's extra width and height for the current border.
+    TSize FrameSize() const;
+
+private:
+    TBorderStyle FBorderStyle = TBorderStyle::bsSizeable;
+    TBorderIcons FBorderIcons{TBorderIcon::biSystemMenu, TBorderIcon::biMinimize, TBorderIcon::biMaximize};
+    TPosition FPosition = TPosition::poDesigned;
+    TFormStyle FFormStyle = TFormStyle::fsNormal;
+    TIcon FIcon;
+    int FClientWidth = 0, FClientHeight = 0;
+    TModalResult FModalResult = mrNone;
+    bool FActivated = false;
+};
+
+class TApplication : public TComponent {
+public:
+    TApplication();
+    ~TApplication() override;
+
+    // Backend: makes the platform ready (argc and argv go to the toolkit).
+    void Initialize(int argc = 0, char** argv = nullptr);
+
+    // The text of the application's taskbar entry.
+    const String& Title() const { return FTitle; }
+    void SetTitle(const String& title);
+
+    // Makes a form owned by the application; the first is the main form.
+    template <typename T>
+    void CreateForm(T*& ref) {
+        ref = new T(this);
+        if (!FMainForm) FMainForm = ref;
+        FormCreated(ref);
+    }
+    TForm* MainForm() const { return FMainForm; }
+
+    // Shows the main form and runs the message loop until the main form is
+    // closed or Terminate is handled, then frees the forms.
+    void Run();
+    // Asks the message loop to end; a quit request handled by the loop.
+    void Terminate();
+    bool Terminated() const { return FTerminated; }
+    // Backend: handles the messages waiting, then returns.
+    void ProcessMessages();
+    // Backend: the window that owns the taskbar entry (HWND, or the main
+    // form's X window in the Qt build); null before there is one.
+    void* Handle();
+
+    struct Peer;
+
+private:
+    void FormCreated(TForm* form);  // backend
+    void TitleChanged();            // backend
+    void RunLoop();                 // backend
+    void PostQuit();                // backend
+
+    String FTitle;
+    TForm* FMainForm = nullptr;
+    bool FTerminated = false;
+    Peer* FPeer = nullptr;
+};
+
+// The program's one application object.
+extern TApplication* Application;

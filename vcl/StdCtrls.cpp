@@ -1,0 +1,49 @@
+#include "vcl/StdCtrls.h"
+
+TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
+    FWidth = 65;
+    FHeight = 17;
+    InitParentColor(true);
+}
+
+void TLabel::SetAutoSize(bool v) {
+    FAutoSize = v;
+    AdjustBounds();
+}
+
+void TLabel::SetTransparent(bool v) {
+    FTransparent = v;
+    Changed(TChange::Transparent);
+}
+
+void TLabel::SetBounds(int left, int top, int width, int height) {
+    if (FAutoSize) {
+        const TSize s = TextExtent(*Font(), Caption());
+        width = s.cx;
+        height = s.cy;
+    }
+    TGraphicControl::SetBounds(left, top, width, height);
+}
+
+void TLabel::AdjustBounds() {
+    if (FAutoSize) SetBounds(FLeft, FTop, FWidth, FHeight);
+}
+
+TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
+    FWidth = 121;
+    FHeight = 21;
+    SetColor(clWindow);
+    SetTabStop(true);
+}
+
+void TEdit::KeyPress(char& key) {
+    if (OnKeyPress) OnKeyPress(this, key);
+}
+
+void TEdit::TextEdited(const String& text) {
+    // The native box already shows the text: store it without echoing it back.
+    Peer* peer = FPeer;
+    FPeer = nullptr;
+    SetText(text);
+    FPeer = peer;
+}

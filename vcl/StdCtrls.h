@@ -1,0 +1,43 @@
+// Labels and edit boxes.
+#pragma once
+
+#include "vcl/Controls.h"
+
+class TLabel : public TGraphicControl {
+public:
+    explicit TLabel(TComponent* AOwner);
+    // Sized to its caption in its font while AutoSize holds (the default).
+    bool AutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool v);
+    bool Transparent() const { return FTransparent; }
+    void SetTransparent(bool v);
+    void SetBounds(int left, int top, int width, int height) override;
+
+protected:
+    void CreatePeer() override;  // backend
+    void TextChanged() override { AdjustBounds(); }
+    void FontChanged() override { AdjustBounds(); }
+
+private:
+    void AdjustBounds();
+    bool FAutoSize = true;
+    bool FTransparent = false;
+};
+
+class TEdit : public TWinControl {
+public:
+    explicit TEdit(TComponent* AOwner);
+    bool AutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool v) { FAutoSize = v; }
+    TKeyPressEvent OnKeyPress;
+    // Backend: a character typed into the box, before the box takes it.
+    void KeyPress(char& key);
+    // Backend: the user changed the text in the native box.
+    void TextEdited(const String& text);
+
+protected:
+    void CreatePeer() override;  // backend
+
+private:
+    bool FAutoSize = true;
+};
