@@ -101,6 +101,14 @@ struct FormPeer : win32::ContainerPeer {
         const SIZE outer = OuterSize(*Form);
         SetWindowPos(Wnd, onTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, outer.cx, outer.cy,
                      SWP_NOMOVE | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+        HWND owner = GetWindow(Wnd, GW_OWNER);
+        if (!onTop && owner && (GetWindowLongA(Wnd, GWL_EXSTYLE) & WS_EX_TOPMOST)) {
+            // Wine (8) keeps an owned window topmost through HWND_NOTOPMOST;
+            // without its owner for the moment of the call, it leaves the band.
+            SetWindowLongPtrA(Wnd, GWLP_HWNDPARENT, 0);
+            SetWindowPos(Wnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            SetWindowLongPtrA(Wnd, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+        }
     }
 
     void Changed(TChange what) override {
