@@ -228,11 +228,13 @@ TSize TForm::FrameSize() const {
 }
 
 void TForm::Show() {
+    QWidget* w = static_cast<QWidget*>(Handle());
+    const bool wasVisible = w && w->isVisible();
     SetVisible(true);
-    if (QWidget* w = static_cast<QWidget*>(Handle())) {
-        w->raise();
-        w->activateWindow();
-    }
+    if (!w) return;
+    // A window being mapped goes on top by itself; one already shown is raised.
+    if (wasVisible) w->raise();
+    w->activateWindow();
 }
 
 void TForm::Hide() { SetVisible(false); }
