@@ -72,7 +72,8 @@ if [[ ! -f $template/.key || $(<"$template/.key") != "$key" ]]; then
     echo "$key" >"$WINEPREFIX/.key"
     mkdir -p "$(dirname "$template")"
     rm -rf "$template"
-    mv "$WINEPREFIX" "$template"
+    # -T: if a parallel run got there first, keep its template (not one inside it).
+    mv -T "$WINEPREFIX" "$template" 2>/dev/null || rm -rf "$WINEPREFIX"
 fi
 
 # One prefix and server per run: e.g. global atoms live in the server and would
