@@ -147,8 +147,11 @@ public:
             if (QWidget* window = FEdit->window()) window->setFocus(Qt::OtherFocusReason);
         }
         TWidgetPeer::Changed(what);
-        if (what == TChange::Text && qtbridge::FromQ(FEdit->text()) != FControl->Text())
+        if (what == TChange::Text && qtbridge::FromQ(FEdit->text()) != FControl->Text()) {
             FEdit->setText(ToQ(FControl->Text()));
+            // As a native edit box does: text set by the program shows from its start.
+            FEdit->setCursorPosition(0);
+        }
         if (what == TChange::Color || what == TChange::Font) ApplyColors();
     }
     void SetFocus() override {
