@@ -42,6 +42,8 @@ public:
     // Replaces a window value (GWL_EXSTYLE: the extended style of the
     // application window); returns the previous value.
     virtual std::intptr_t SetWindowLongA(void* window, int index, std::intptr_t value) = 0;
+    // Reads such a value back.
+    virtual std::intptr_t GetWindowLongA(void* window, int index) = 0;
     // SW_HIDE or SW_SHOWNORMAL on the application window; whether it was visible before.
     virtual bool ShowWindow(void* window, int command) = 0;
     // The mouse pointer in screen coordinates.

@@ -135,6 +135,8 @@ public:
         return previous;
     }
 
+    std::intptr_t GetWindowLongA(void*, int index) override { return index == GWL_EXSTYLE ? FApp.ExStyle : 0; }
+
     bool ShowWindow(void* window, int command) override {
         Adopt(window);
         const bool wasVisible = !FApp.Hidden;

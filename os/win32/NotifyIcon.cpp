@@ -33,6 +33,10 @@ public:
         return ::SetWindowLongA(static_cast<HWND>(window), index, static_cast<LONG>(value));
     }
 
+    std::intptr_t GetWindowLongA(void* window, int index) override {
+        return ::GetWindowLongA(static_cast<HWND>(window), index);
+    }
+
     bool ShowWindow(void* window, int command) override {
         return ::ShowWindow(static_cast<HWND>(window), command) != FALSE;
     }
