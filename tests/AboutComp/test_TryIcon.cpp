@@ -290,7 +290,9 @@ TEST_F(TryIconTest, DestructionRemovesAnActiveIconOnly) {
         Clear();
         delete c;
         EXPECT_EQ(events, row.Expected);
-        if (wnd) EXPECT_FALSE(PostWindowMessage(wnd, 0, 0, 0));
+        if (wnd) {
+            EXPECT_FALSE(PostWindowMessage(wnd, 0, 0, 0));
+        }
     }
 }
 
