@@ -30,6 +30,13 @@ until_ok() {
 # The Windows program ends its lines with CR LF.
 logged() { tr -d '\r' <"$log" | grep -qx "$1"; }
 command() { echo "$1" >>"$cmds"; }
+# After the Nth command, the extended style it logged has the TOOLWINDOW (128)
+# or the CONTROLPARENT (65536) bit alone of the two; Windows may add others
+# (WS_EX_WINDOWEDGE for a captioned window).
+style_after() {
+    v=$(tr -d '\r' <"$log" | grep '^exstyle ' | sed -n "$1p" | cut -d' ' -f2)
+    [ -n "$v" ] && [ $((v & 65664)) -eq "$2" ]
+}
 
 # The windows docked in IceWM's tray, one per icon: the first child of each
 # embedder (an icon window may have children of its own).
@@ -96,16 +103,16 @@ until_ok 10 logged "rightclick $rx $ry right noshift" || fail "the right click d
 
 # Switching the icon off removes it and brings the taskbar entry back.
 command iconoff
-until_ok 10 logged "exstyle 65536" || fail "switching off did not restore WS_EX_CONTROLPARENT"
+until_ok 10 style_after 1 65536 || fail "switching off did not restore WS_EX_CONTROLPARENT"
 until_ok 10 icons_are 0 || fail "the icon stayed after switching off"
 [ -z "$form" ] || until_ok 10 shows_in_taskbar || fail "the taskbar entry did not come back"
 
 # HideFromTaskBar on its own.
 command hide
-until_ok 10 logged "exstyle 128" || fail "HideFromTaskBar True did not set WS_EX_TOOLWINDOW"
+until_ok 10 style_after 2 128 || fail "HideFromTaskBar True did not set WS_EX_TOOLWINDOW"
 [ -z "$form" ] || until_ok 10 skips_taskbar || fail "HideFromTaskBar True left the taskbar entry"
 command show
-until_ok 10 sh -c "[ \$(tr -d '\\r' <'$log' | grep -cx 'exstyle 65536') -ge 2 ]" || fail "HideFromTaskBar False did not restore the style"
+until_ok 10 style_after 3 65536 || fail "HideFromTaskBar False did not restore the style"
 [ -z "$form" ] || until_ok 10 shows_in_taskbar || fail "HideFromTaskBar False did not bring the entry back"
 
 # Ending the program removes an active icon.
