@@ -102,24 +102,28 @@ public:
 
 private:
     template <typename F>
+    struct Search {
+        DWORD Pid;
+        F* Match;
+        HWND Found;
+    };
+    // A plain function, not a lambda: on i686 the callback is stdcall.
+    template <typename F>
+    static BOOL CALLBACK Visit(HWND w, LPARAM lp) {
+        auto* s = reinterpret_cast<Search<F>*>(lp);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        if (pid == s->Pid && (*s->Match)(w)) {
+            s->Found = w;
+            return FALSE;
+        }
+        return TRUE;
+    }
+
+    template <typename F>
     HWND FindOwn(F match) {
-        struct Search {
-            DWORD Pid;
-            F* Match;
-            HWND Found;
-        } s{Info.dwProcessId, &match, nullptr};
-        EnumWindows(
-            [](HWND w, LPARAM lp) -> BOOL {
-                auto* s = reinterpret_cast<Search*>(lp);
-                DWORD pid = 0;
-                GetWindowThreadProcessId(w, &pid);
-                if (pid == s->Pid && (*s->Match)(w)) {
-                    s->Found = w;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&s));
+        Search<F> s{Info.dwProcessId, &match, nullptr};
+        EnumWindows(Visit<F>, reinterpret_cast<LPARAM>(&s));
         return s.Found;
     }
 };

@@ -229,6 +229,13 @@ struct FormPeer : win32::ContainerPeer {
     bool Modal = false;
 };
 
+// An EnumThreadWindows callback (a plain function: on i686 it is stdcall).
+BOOL CALLBACK CollectEnabled(HWND wnd, LPARAM lp) {
+    auto* list = reinterpret_cast<std::vector<HWND>*>(lp);
+    if (IsWindowVisible(wnd) && IsWindowEnabled(wnd)) list->push_back(wnd);
+    return TRUE;
+}
+
 FormPeer* FormPeerOf(const TForm* form) { return dynamic_cast<FormPeer*>(form->GetPeer()); }
 
 LRESULT CALLBACK ApplicationProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -291,14 +298,7 @@ TModalResult TForm::ShowModal() {
     SetModalResult(mrNone);
     // The application's other windows take no input meanwhile.
     std::vector<HWND> disabled;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND wnd, LPARAM lp) -> BOOL {
-            auto* list = reinterpret_cast<std::vector<HWND>*>(lp);
-            if (IsWindowVisible(wnd) && IsWindowEnabled(wnd)) list->push_back(wnd);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&disabled));
+    EnumThreadWindows(GetCurrentThreadId(), CollectEnabled, reinterpret_cast<LPARAM>(&disabled));
     for (HWND wnd : disabled) EnableWindow(wnd, FALSE);
     peer->Modal = true;
     Show();

@@ -1,0 +1,58 @@
+# Build and test Pelvorin: Linux (Qt 6) and Windows (mingw-w64; the x86_64
+# build is tested under 64-bit Wine, the i686 one only built: this machine
+# cannot run 32-bit programs).
+SHELL := /bin/bash
+MAKEFLAGS += --no-print-directory
+JOBS ?= 2
+CTEST_JOBS ?= 1
+CTEST = ctest --output-on-failure --no-tests=error -j$(CTEST_JOBS)
+WINE := /usr/lib/wine/wine64
+CONFIGURE = cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: all deps build build-linux build-win64 build-win32 test run run-windows clean
+all: build
+
+deps:
+	scripts/ensure-deps.sh
+
+# Configure once; later builds re-run cmake by themselves when needed.
+build/linux/CMakeCache.txt: | deps
+	$(CONFIGURE) -B build/linux
+build/win64/CMakeCache.txt: | deps
+	$(CONFIGURE) -B build/win64 -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-mingw-x86_64.cmake
+build/win32/CMakeCache.txt: | deps
+	$(CONFIGURE) -B build/win32 -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-mingw-i686.cmake
+
+build-linux build-win64 build-win32: build-%: build/%/CMakeCache.txt
+	cmake --build build/$* -j$(JOBS)
+
+build: build-linux build-win64 build-win32
+
+# Both suites run even when the first fails; the exit code reports either.
+test: deps build
+	@rc=0; \
+	echo "== Linux tests"; \
+	scripts/xsession.sh $(CTEST) --test-dir build/linux || rc=1; \
+	echo "== Windows tests (Wine)"; \
+	scripts/xsession.sh scripts/wine-env.sh $(CTEST) --test-dir build/win64 || rc=1; \
+	exit $$rc
+
+# With a working display, show the program there; without, take a screenshot
+# on a virtual one.
+run: deps build-linux
+	@if [ -n "$$DISPLAY" ] && xdpyinfo >/dev/null 2>&1; then \
+		build/linux/Pelvorin; \
+	else \
+		scripts/xsession.sh scripts/screenshot-run.sh build/linux/Pelvorin build/screenshot.png; \
+	fi
+
+run-windows: deps build-win64
+	@if [ -n "$$DISPLAY" ] && xdpyinfo >/dev/null 2>&1; then \
+		scripts/wine-env.sh $(WINE) build/win64/Pelvorin.exe; \
+	else \
+		scripts/xsession.sh scripts/wine-env.sh \
+			scripts/screenshot-run.sh --wine $(WINE) build/win64/Pelvorin.exe build/screenshot-windows.png; \
+	fi
+
+clean:
+	rm -rf build

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Run CMD ARGS... with a fresh, private 64-bit Wine prefix and a persistent
+# wineserver, then stop the server and delete the prefix; exit with CMD's code.
+# Typical: scripts/wine-env.sh ctest --test-dir build/win64 --output-on-failure
+# GUI programs need a display: run this inside scripts/xsession.sh.
+set -euo pipefail
+(($#)) || { echo "usage: $0 CMD [ARGS...]" >&2; exit 2; }
+here=$(cd "$(dirname "$0")" && pwd)
+wine=/usr/lib/wine/wine64 # the 32-bit loader cannot run on these machines
+wineserver=/usr/lib/wine/wineserver
+# A prepared prefix is kept here and copied per run (cp -a ~1 s, a new one ~8 s).
+template=${PELVORIN_WINE_TEMPLATE:-$(dirname "$here")/build/wine-prefix}
+
+export WINEDEBUG=-all WINEARCH=win64
+# No Mono/Gecko download prompts during wineboot; no menu entries written
+# into the user's HOME by winemenubuilder.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/wine-env.XXXXXX")
+cmd_pid='' server_up=''
+
+cleanup() {
+    [[ -z $cmd_pid ]] || { kill "$cmd_pid" 2>/dev/null; wait "$cmd_pid" 2>/dev/null; } || true
+    # -k, not -w: -w never returns for a server started with -p.
+    [[ -z $server_up ]] || "$wineserver" -k 2>/dev/null || true
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM
+
+# Start a persistent server for $WINEPREFIX and let wineboot bring up Wine's
+# background services. Without -p every Wine process waits ~3 s for the server
+# to linger out; without the warm-up those services inherit the caller's output
+# pipe and the first test under CTest hangs. All output to /dev/null so the
+# daemonised server keeps no pipe of ours open.
+start_wine() {
+    mkdir -p "$WINEPREFIX" # wineserver -p needs the folder to exist
+    "$wineserver" -p </dev/null >/dev/null 2>&1
+    server_up=1
+    "$wine" wineboot </dev/null >/dev/null 2>&1
+}
+
+# Fonts: a new prefix has an empty C:\windows\Fonts, so every face falls back to
+# one sans font. Wine's own fonts give MS Sans Serif and Tahoma; the Liberation
+# fonts are metric-compatible stand-ins for the usual Windows faces (Wine would
+# also find them through fontconfig; copies keep the prefix independent of it).
+install_fonts() {
+    local fonts=$WINEPREFIX/drive_c/windows/Fonts
+    mkdir -p "$fonts"
+    cp /usr/share/wine/fonts/* /usr/share/fonts/truetype/liberation2/*.ttf "$fonts"/
+    cat >"$tmp/fonts.reg" <<'REG'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"Arial"="Liberation Sans"
+"Courier New"="Liberation Mono"
+"Lucida Console"="Liberation Mono"
+"Roman"="Liberation Serif"
+"Times New Roman"="Liberation Serif"
+REG
+    "$wine" regedit /S 'Z:'"${tmp//\//\\}"'\fonts.reg' </dev/null >/dev/null 2>&1
+}
+
+# The template is rebuilt when Wine or this script changes.
+key="$("$wine" --version) $(md5sum <"$0")"
+if [[ ! -f $template/.key || $(<"$template/.key") != "$key" ]]; then
+    echo "wine-env: preparing a Wine prefix in $template" >&2
+    export WINEPREFIX=$tmp/new
+    start_wine
+    install_fonts
+    "$wineserver" -k 2>/dev/null || true # also writes the registry to disk
+    server_up=''
+    echo "$key" >"$WINEPREFIX/.key"
+    mkdir -p "$(dirname "$template")"
+    rm -rf "$template"
+    # -T: if a parallel run got there first, keep its template (not one inside it).
+    mv -T "$WINEPREFIX" "$template" 2>/dev/null || rm -rf "$WINEPREFIX"
+fi
+
+# One prefix and server per run: e.g. global atoms live in the server and would
+# otherwise leak from one run into the next.
+export WINEPREFIX=$tmp/prefix
+cp -a "$template" "$WINEPREFIX"
+start_wine
+
+"$@" <&0 & # background: a signal reaches our trap at once
+cmd_pid=$!
+rc=0
+wait "$cmd_pid" || rc=$?
+cmd_pid=''
+exit "$rc"
