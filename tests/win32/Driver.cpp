@@ -245,6 +245,28 @@ int CheckScreenshot(Program& p) {
     return failures ? 1 : 0;
 }
 
+// Minimising the form minimises the application window and hides the form
+// (no taskbar button of its own); the title keeps following the memory;
+// restoring the application window brings the form back.
+int CheckMinimise(Program& p) {
+    HWND app = p.WaitForApplicationWindow();
+    if (!app) return std::printf("no first tick\n"), 1;
+    PostMessageA(p.Form, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT(WaitFor([&] { return IsIconic(app) && !IsWindowVisible(p.Form); }, 5000),
+           "after minimising: application window %s, form %s", IsIconic(app) ? "minimised" : "not minimised",
+           IsWindowVisible(p.Form) ? "visible" : "hidden");
+    const std::string first = WindowText(app);
+    // Memory moves all the time, so the text changes within a few ticks.
+    const bool followed = WaitFor([&] { return WindowText(app) != first; }, 10000);
+    const long long n = TitleMiB(WindowText(app));
+    EXPECT(followed && std::llabs(n - driven::AvailPhysMiB()) <= Drift, "title \"%s\" while minimised",
+           WindowText(app).c_str());
+    PostMessageA(app, WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT(WaitFor([&] { return !IsIconic(app) && IsWindowVisible(p.Form); }, 5000), "not restored");
+    EXPECT(WindowText(p.Form) == "Pelvorin", "form caption \"%s\"", WindowText(p.Form).c_str());
+    return failures ? 1 : 0;
+}
+
 int CheckClose(Program& p) {
     PostMessageA(p.Form, WM_CLOSE, 0, 0);
     const DWORD waited = WaitForSingleObject(p.Info.hProcess, 10000);
@@ -259,7 +281,7 @@ int CheckClose(Program& p) {
 
 int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IONBF, 0);
-    if (argc != 3) return std::printf("usage: driver window|title|amount|ontop|screenshot|close PELVORIN.EXE\n"), 2;
+    if (argc != 3) return std::printf("usage: driver window|title|amount|ontop|screenshot|minimise|close PELVORIN.EXE\n"), 2;
     if (!std::getenv("DISPLAY")) return std::printf("no DISPLAY: skipped\n"), 77;
     const std::string check = argv[1];
     int (*run)(Program&) = check == "window"       ? CheckWindow
@@ -267,6 +289,7 @@ int main(int argc, char** argv) {
                            : check == "amount"     ? CheckAmount
                            : check == "ontop"      ? CheckOnTop
                            : check == "screenshot" ? CheckScreenshot
+                           : check == "minimise"   ? CheckMinimise
                            : check == "close"      ? CheckClose
                                                    : nullptr;
     if (!run) return std::printf("unknown check %s\n", argv[1]), 2;

@@ -70,6 +70,9 @@ TWinControl* FirstFocusable(TWinControl* parent) {
     return best;
 }
 
+void MinimizeApplication();
+void RestoreApplication();
+
 struct FormPeer : win32::ContainerPeer {
     explicit FormPeer(TForm* form) : ContainerPeer(form), Form(form) {
         const SIZE outer = OuterSize(*form);
@@ -191,6 +194,12 @@ struct FormPeer : win32::ContainerPeer {
         case WM_CLOSE:
             Form->Close();
             return 0;
+        case WM_SYSCOMMAND:
+            if ((wp & 0xFFF0) == SC_MINIMIZE && Application && Application->MainForm() == Form) {
+                MinimizeApplication();
+                return 0;
+            }
+            break;
         case WM_CONTEXTMENU: {
             // Right clicks on the form or a panel on it; other child windows
             // (the edit box) show their own menu.
@@ -238,12 +247,62 @@ BOOL CALLBACK CollectEnabled(HWND wnd, LPARAM lp) {
 
 FormPeer* FormPeerOf(const TForm* form) { return dynamic_cast<FormPeer*>(form->GetPeer()); }
 
+// The forms hidden while the application is minimised.
+std::vector<HWND> hiddenForms;
+
+BOOL CALLBACK CollectShownForms(HWND wnd, LPARAM lp) {
+    if (IsWindowVisible(wnd) && GetWindow(wnd, GW_OWNER) == reinterpret_cast<HWND>(lp)) hiddenForms.push_back(wnd);
+    return TRUE;
+}
+
+// As the VCL does: minimising the main form minimises the application
+// window, whose taskbar button stays, and hides the forms. A form minimised
+// on its own would get a taskbar button of its own from the window manager.
+void MinimizeApplication() {
+    HWND app = static_cast<HWND>(Application->Handle());
+    hiddenForms.clear();
+    EnumThreadWindows(GetCurrentThreadId(), CollectShownForms, reinterpret_cast<LPARAM>(app));
+    for (HWND form : hiddenForms) ShowWindow(form, SW_HIDE);
+    ShowWindow(app, SW_MINIMIZE);
+}
+
+void RestoreApplication() {
+    HWND app = static_cast<HWND>(Application->Handle());
+    std::vector<HWND> forms;
+    forms.swap(hiddenForms);  // the calls below may come back here
+    if (IsIconic(app)) ShowWindow(app, SW_RESTORE);
+    for (HWND form : forms)
+        if (IsWindow(form)) ShowWindow(form, SW_SHOW);
+    HWND front = GetLastActivePopup(app);
+    if (front == app && Application->MainForm()) front = static_cast<HWND>(Application->MainForm()->Handle());
+    if (front && IsWindowVisible(front)) SetForegroundWindow(front);
+}
+
 LRESULT CALLBACK ApplicationProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
+    case WM_SYSCOMMAND:
+        // The taskbar button restores the application (the window manager's
+        // restore arrives so under Wine too).
+        if ((wp & 0xFFF0) == SC_RESTORE) {
+            RestoreApplication();
+            return 0;
+        }
+        if ((wp & 0xFFF0) == SC_MINIMIZE) {
+            MinimizeApplication();
+            return 0;
+        }
+        break;
     case WM_ACTIVATE:
+        // Activated while minimised (HIWORD set): the window stays so, and the
+        // forms stay hidden, until it is restored.
+        if (LOWORD(wp) == WA_INACTIVE || HIWORD(wp)) return 0;
+        if (!hiddenForms.empty()) {
+            RestoreApplication();
+            return 0;
+        }
         // The taskbar button activates this hidden window: hand the
         // activation on to the form in front, restoring it when minimised.
-        if (LOWORD(wp) != WA_INACTIVE && Application && Application->MainForm()) {
+        if (Application && Application->MainForm()) {
             HWND target = GetLastActivePopup(wnd);
             if (target == wnd) target = static_cast<HWND>(Application->MainForm()->Handle());
             if (target && target != wnd && IsWindowVisible(target)) {
