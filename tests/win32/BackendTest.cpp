@@ -281,6 +281,19 @@ TEST_F(Win32Backend, FirstActivationFocusesTheFirstControlInTabOrderAndRaisesOnA
     first->SetEnabled(true);
     EXPECT_TRUE(IsWindowEnabled(Wnd(first)));
     EXPECT_EQ(GetFocus(), Wnd(form.get()));
+
+    // Tab goes round the controls in tab order, from the form to the first.
+    const struct {
+        TWinControl* From;
+        TEdit* To;
+    } tabs[] = {{form.get(), first}, {first, second}, {second, first}};
+    for (const auto& tab : tabs) {
+        SendMessageA(Wnd(tab.From), WM_KEYDOWN, VK_TAB, 1);
+        SendMessageA(Wnd(tab.From), WM_CHAR, '\t', 1);
+        EXPECT_TRUE(tab.To->Focused());
+    }
+    EXPECT_EQ(first->Text(), "");  // the Tab characters did not reach the boxes
+    EXPECT_EQ(second->Text(), "");
 }
 
 TEST_F(Win32Backend, TimersTickThroughTheMessageLoopAndStop) {

@@ -151,6 +151,12 @@ int CheckAmount(Program& p) {
             EXPECT(after.PeakWorkingSetSize > before.PeakWorkingSetSize && above >= c.MiB - 1,
                    "\"%s\": the peak working set rose %lld MiB above the working set", c.Text, above);
         std::printf("\"%s\": peak working set %lld MiB above the working set before\n", c.Text, above);
+        // With the focus on the form, typed keys do not reach the box; Tab
+        // brings the focus back to it.
+        SendMessageA(p.Form, WM_CHAR, '7', 1);
+        EXPECT(WindowText(p.Edit) == c.Text, "a key typed on the form reached the box");
+        SendMessageA(p.Form, WM_KEYDOWN, VK_TAB, 1);
+        EXPECT(p.FocusedWindow() == p.Edit, "\"%s\": Tab did not bring the focus back to the box", c.Text);
     }
     return failures ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 // owned by it, so they get no taskbar button of their own.
 #include "vcl/Forms.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "vcl/win32/Win32.h"
@@ -53,21 +54,25 @@ SIZE OuterSize(const TForm& form) {
     return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
-// The first control in tab order that can take the focus, searched through
-// panels too.
-TWinControl* FirstFocusable(TWinControl* parent) {
-    TWinControl* best = nullptr;
-    int bestOrder = 0;
+// The controls that can take the focus, in tab order, searched through panels.
+void Focusable(TWinControl* parent, std::vector<TWinControl*>& out) {
+    std::vector<TWinControl*> children;
     for (int i = 0; i < parent->ControlCount(); ++i) {
         auto* child = dynamic_cast<TWinControl*>(parent->Controls(i));
-        if (!child || !child->Visible() || !child->Enabled()) continue;
-        TWinControl* candidate = child->TabStop() ? child : FirstFocusable(child);
-        if (candidate && (!best || child->TabOrder() < bestOrder)) {
-            best = candidate;
-            bestOrder = child->TabOrder();
-        }
+        if (child && child->Visible() && child->Enabled()) children.push_back(child);
     }
-    return best;
+    std::stable_sort(children.begin(), children.end(),
+                     [](TWinControl* a, TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
+    for (TWinControl* child : children) {
+        if (child->TabStop()) out.push_back(child);
+        else Focusable(child, out);
+    }
+}
+
+TWinControl* FirstFocusable(TWinControl* parent) {
+    std::vector<TWinControl*> list;
+    Focusable(parent, list);
+    return list.empty() ? nullptr : list.front();
 }
 
 void MinimizeApplication();
@@ -194,6 +199,14 @@ struct FormPeer : win32::ContainerPeer {
         case WM_CLOSE:
             Form->Close();
             return 0;
+        case WM_KEYDOWN:
+            // The focus is on the form itself (after the focused box was
+            // disabled): Tab brings it to the first control again.
+            if (wp == VK_TAB) {
+                win32::FocusNextControl(Wnd);
+                return 0;
+            }
+            break;
         case WM_SYSCOMMAND:
             if ((wp & 0xFFF0) == SC_MINIMIZE && Application && Application->MainForm() == Form) {
                 MinimizeApplication();
@@ -321,6 +334,19 @@ LRESULT CALLBACK ApplicationProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 void TForm::CreatePeer() { FPeer = new FormPeer(this); }
+
+void win32::FocusNextControl(HWND from) {
+    HWND root = GetAncestor(from, GA_ROOT);
+    auto* peer = dynamic_cast<FormPeer*>(static_cast<win32::ControlPeer*>(GetPropA(root, win32::PeerProp)));
+    if (!peer) return;
+    std::vector<TWinControl*> list;
+    Focusable(peer->Form, list);
+    if (list.empty()) return;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i]->Handle() == from) next = (i + 1) % list.size();
+    list[next]->SetFocus();
+}
 
 TSize TForm::FrameSize() const {
     RECT r{0, 0, 0, 0};

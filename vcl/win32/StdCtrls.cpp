@@ -143,6 +143,12 @@ struct EditPeer : win32::ControlPeer {
         auto* self = static_cast<EditPeer*>(static_cast<ControlPeer*>(GetPropA(wnd, win32::PeerProp)));
         if (!self) return DefWindowProcA(wnd, msg, wp, lp);
         const WNDPROC system = self->SystemProc;
+        // Tab moves the focus, as a dialog key: the box never sees it.
+        if (msg == WM_KEYDOWN && wp == VK_TAB) {
+            win32::FocusNextControl(wnd);
+            return 0;
+        }
+        if (msg == WM_CHAR && wp == '\t') return 0;
         if (msg == WM_CHAR) {
             char key = static_cast<char>(wp);
             try {

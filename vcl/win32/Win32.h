@@ -65,6 +65,10 @@ struct ContainerPeer : WindowPeer {
     void PaintAll(HDC dc);
 };
 
+// Tab: the focus goes to the next control of the window's form that can take
+// it, in tab order, after `from` (from the first when `from` is none of them).
+void FocusNextControl(HWND from);
+
 // The window a child control's window goes into; null while there is none.
 HWND ParentWindow(const TControl* control);
 // Repaints the part of the parent a graphic control covers.
