@@ -197,7 +197,9 @@ TEST_F(Win32Backend, ShapesPaintInCreationOrderWithThePenInside) {
         }
         const auto px = Render(form.get());
         const int w = form->ClientWidth();
-        auto rgb = [](TColor c) { return static_cast<std::uint32_t>((c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF)); };
+        auto rgb = [](TColor c) {
+            return static_cast<std::uint32_t>((c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF));
+        };
         // The overlap shows the later shape; each shape's pen is its outermost pixel.
         EXPECT_EQ(px[40 * w + 50], rgb(colours[(first + 1) % 2]));
         EXPECT_EQ(px[40 * w + 30], rgb(colours[first]));
@@ -348,8 +350,8 @@ TEST_F(Win32Backend, PopupMenuRunsTheChosenItemAfterClosing) {
         item->SetCaption(caption);
         item->OnClick = [&, caption](TObject*) {
             clicked = caption;
-            menuClosedWhenClicked = FindWindowA("#32768", nullptr) == nullptr ||
-                                    !IsWindowVisible(FindWindowA("#32768", nullptr));
+            menuClosedWhenClicked =
+                FindWindowA("#32768", nullptr) == nullptr || !IsWindowVisible(FindWindowA("#32768", nullptr));
         };
         menu.Items()->Add(item);
     }

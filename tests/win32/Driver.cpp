@@ -20,14 +20,14 @@ namespace {
 
 int failures = 0;
 
-#define EXPECT(cond, ...)                                              \
-    do {                                                               \
-        if (!(cond)) {                                                 \
-            ++failures;                                                \
+#define EXPECT(cond, ...)                                                    \
+    do {                                                                     \
+        if (!(cond)) {                                                       \
+            ++failures;                                                      \
             std::printf("%s:%d: failed: %s\n  ", __FILE__, __LINE__, #cond); \
-            std::printf(__VA_ARGS__);                                  \
-            std::printf("\n");                                         \
-        }                                                              \
+            std::printf(__VA_ARGS__);                                        \
+            std::printf("\n");                                               \
+        }                                                                    \
     } while (0)
 
 // The N of "Ridi Zur : N Mb", or -1.
@@ -142,8 +142,9 @@ int CheckAmount(Program& p) {
         EXPECT(IsWindowEnabled(p.Edit), "\"%s\": the box stayed disabled", c.Text);
         EXPECT(WindowText(p.Edit) == c.Text, "\"%s\": Enter changed the text to \"%s\"", c.Text,
                WindowText(p.Edit).c_str());
-        const long long above = (static_cast<long long>(after.PeakWorkingSetSize) -
-                                 static_cast<long long>(before.WorkingSetSize)) / 1048576;
+        const long long above =
+            (static_cast<long long>(after.PeakWorkingSetSize) - static_cast<long long>(before.WorkingSetSize)) /
+            1048576;
         if (c.MiB == 0)
             EXPECT(after.PeakWorkingSetSize < before.PeakWorkingSetSize + 1048576, "\"%s\" made memory resident",
                    c.Text);
@@ -192,8 +193,8 @@ int CheckOnTop(Program& p) {
     } steps[] = {{"On Top", 1, true}, {"On Top", 1, true}, {"Normal", 2, false}, {"Normal", 2, false}};
     for (const Step& s : steps) {
         EXPECT(Choose(p, s.Downs), "the popup menu did not open or close for \"%s\"", s.Item);
-        EXPECT(WaitFor([&] { return TopMost(p.Form) == s.OnTop; }, 5000), "after \"%s\" WS_EX_TOPMOST is %s",
-               s.Item, TopMost(p.Form) ? "set" : "clear");
+        EXPECT(WaitFor([&] { return TopMost(p.Form) == s.OnTop; }, 5000), "after \"%s\" WS_EX_TOPMOST is %s", s.Item,
+               TopMost(p.Form) ? "set" : "clear");
         EXPECT(IsWindowVisible(p.Form) && WindowText(p.Form) == "Pelvorin", "the form changed after \"%s\"", s.Item);
     }
     return failures ? 1 : 0;
@@ -287,7 +288,8 @@ int CheckClose(Program& p) {
 
 int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IONBF, 0);
-    if (argc != 3) return std::printf("usage: driver window|title|amount|ontop|screenshot|minimise|close PELVORIN.EXE\n"), 2;
+    if (argc != 3)
+        return std::printf("usage: driver window|title|amount|ontop|screenshot|minimise|close PELVORIN.EXE\n"), 2;
     if (!std::getenv("DISPLAY")) return std::printf("no DISPLAY: skipped\n"), 77;
     const std::string check = argv[1];
     int (*run)(Program&) = check == "window"       ? CheckWindow

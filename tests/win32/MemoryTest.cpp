@@ -1,9 +1,12 @@
 // The Win32 memory service against the system's own answers.
 #include <gtest/gtest.h>
 #include <windows.h>
+
+// After <windows.h>, which it needs.
 #include <psapi.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "os/MemoryStatus.h"
 
@@ -42,8 +45,7 @@ TEST(Win32Memory, CommitResidentMakesEveryPageResidentAndReleaseFreesIt) {
     const std::size_t pages = bytes / 4096;
     std::vector<PSAPI_WORKING_SET_EX_INFORMATION> info(pages);
     for (std::size_t i = 0; i < pages; ++i) info[i].VirtualAddress = static_cast<char*>(block) + i * 4096;
-    ASSERT_TRUE(QueryWorkingSetEx(GetCurrentProcess(), info.data(),
-                                  static_cast<DWORD>(info.size() * sizeof info[0])));
+    ASSERT_TRUE(QueryWorkingSetEx(GetCurrentProcess(), info.data(), static_cast<DWORD>(info.size() * sizeof info[0])));
     std::size_t resident = 0;
     for (const auto& page : info) resident += page.VirtualAttributes.Valid;
     EXPECT_EQ(resident, pages);

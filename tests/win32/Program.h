@@ -58,11 +58,13 @@ public:
         }
         // The form: the visible top-level window of the process captioned
         // "Pelvorin" with a client area (the application window has none).
-        if (!WaitFor([this] { return (Form = FindOwn([](HWND w) {
-                                          RECT r;
-                                          return IsWindowVisible(w) && GetClientRect(w, &r) && r.right > 0 &&
-                                                 WindowText(w) == "Pelvorin";
-                                      })) != nullptr; })) {
+        if (!WaitFor([this] {
+                return (Form = FindOwn([](HWND w) {
+                            RECT r;
+                            return IsWindowVisible(w) && GetClientRect(w, &r) && r.right > 0 &&
+                                   WindowText(w) == "Pelvorin";
+                        })) != nullptr;
+            })) {
             std::printf("no window \"Pelvorin\" appeared\n");
             return false;
         }

@@ -52,8 +52,8 @@ void TTimer::UpdateTimer() {
         }();
         (void)registered;
         FPeer = new Peer;
-        FPeer->Wnd = CreateWindowExA(0, TimerClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, win32::Instance(),
-                                     nullptr);
+        FPeer->Wnd =
+            CreateWindowExA(0, TimerClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, win32::Instance(), nullptr);
         SetWindowLongPtrA(FPeer->Wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
     KillTimer(FPeer->Wnd, 1);
@@ -99,26 +99,26 @@ struct PanelPeer : win32::ContainerPeer {
             return;
         }
         switch (what) {
-        case TChange::Bounds:
-            MoveWindow(Wnd, Panel->Left(), Panel->Top(), Panel->Width(), Panel->Height(), TRUE);
-            break;
-        case TChange::Visible:
-            ShowWindow(Wnd, Panel->Visible() ? SW_SHOWNA : SW_HIDE);
-            break;
-        case TChange::Enabled:
-            EnableWindow(Wnd, Panel->Enabled());
-            break;
-        case TChange::Parent:
-            if (HWND parent = win32::ParentWindow(Panel)) ::SetParent(Wnd, parent);
-            break;
-        case TChange::Font:
-            if (Font) DeleteObject(Font);
-            Font = nullptr;
-            InvalidateRect(Wnd, nullptr, FALSE);
-            break;
-        default:
-            InvalidateRect(Wnd, nullptr, FALSE);
-            break;
+            case TChange::Bounds:
+                MoveWindow(Wnd, Panel->Left(), Panel->Top(), Panel->Width(), Panel->Height(), TRUE);
+                break;
+            case TChange::Visible:
+                ShowWindow(Wnd, Panel->Visible() ? SW_SHOWNA : SW_HIDE);
+                break;
+            case TChange::Enabled:
+                EnableWindow(Wnd, Panel->Enabled());
+                break;
+            case TChange::Parent:
+                if (HWND parent = win32::ParentWindow(Panel)) ::SetParent(Wnd, parent);
+                break;
+            case TChange::Font:
+                if (Font) DeleteObject(Font);
+                Font = nullptr;
+                InvalidateRect(Wnd, nullptr, FALSE);
+                break;
+            default:
+                InvalidateRect(Wnd, nullptr, FALSE);
+                break;
         }
     }
 
@@ -141,11 +141,10 @@ struct ShapePeer : win32::ControlPeer {
     void Paint(HDC dc) override {
         TPen* pen = Shape->Pen();
         TBrush* brush = Shape->Brush();
-        HPEN hpen = pen->Style() == TPenStyle::psClear
-                        ? static_cast<HPEN>(GetStockObject(NULL_PEN))
-                        : CreatePen(PS_SOLID, pen->Width(), win32::Rgb(pen->Color()));
+        HPEN hpen = pen->Style() == TPenStyle::psClear ? static_cast<HPEN>(GetStockObject(NULL_PEN))
+                                                       : CreatePen(PS_SOLID, pen->Width(), win32::Rgb(pen->Color()));
         HBRUSH hbrush = brush->Style() == TBrushStyle::bsClear ? static_cast<HBRUSH>(GetStockObject(NULL_BRUSH))
-                                                                : CreateSolidBrush(win32::Rgb(brush->Color()));
+                                                               : CreateSolidBrush(win32::Rgb(brush->Color()));
         SelectObject(dc, hpen);
         SelectObject(dc, hbrush);
         const int penWidth = pen->Style() == TPenStyle::psClear ? 0 : pen->Width();
@@ -165,18 +164,18 @@ struct ShapePeer : win32::ControlPeer {
             w = h = side;
         }
         switch (type) {
-        case TShapeType::stRectangle:
-        case TShapeType::stSquare:
-            Rectangle(dc, x, y, x + w, y + h);
-            break;
-        case TShapeType::stRoundRect:
-        case TShapeType::stRoundSquare:
-            RoundRect(dc, x, y, x + w, y + h, w / 4, h / 4);
-            break;
-        case TShapeType::stEllipse:
-        case TShapeType::stCircle:
-            Ellipse(dc, x, y, x + w, y + h);
-            break;
+            case TShapeType::stRectangle:
+            case TShapeType::stSquare:
+                Rectangle(dc, x, y, x + w, y + h);
+                break;
+            case TShapeType::stRoundRect:
+            case TShapeType::stRoundSquare:
+                RoundRect(dc, x, y, x + w, y + h, w / 4, h / 4);
+                break;
+            case TShapeType::stEllipse:
+            case TShapeType::stCircle:
+                Ellipse(dc, x, y, x + w, y + h);
+                break;
         }
         SelectObject(dc, GetStockObject(NULL_PEN));
         SelectObject(dc, GetStockObject(NULL_BRUSH));

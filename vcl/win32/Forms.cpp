@@ -64,8 +64,10 @@ void Focusable(TWinControl* parent, std::vector<TWinControl*>& out) {
     std::stable_sort(children.begin(), children.end(),
                      [](TWinControl* a, TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
     for (TWinControl* child : children) {
-        if (child->TabStop()) out.push_back(child);
-        else Focusable(child, out);
+        if (child->TabStop())
+            out.push_back(child);
+        else
+            Focusable(child, out);
     }
 }
 
@@ -99,8 +101,9 @@ struct FormPeer : win32::ContainerPeer {
     }
 
     void ApplyStyle() {
-        SetWindowLongA(Wnd, GWL_STYLE, static_cast<LONG>(WindowStyle(*Form) | (GetWindowLongA(Wnd, GWL_STYLE) &
-                                                                          (WS_VISIBLE | WS_DISABLED | WS_MINIMIZE))));
+        SetWindowLongA(Wnd, GWL_STYLE,
+                       static_cast<LONG>(WindowStyle(*Form) |
+                                         (GetWindowLongA(Wnd, GWL_STYLE) & (WS_VISIBLE | WS_DISABLED | WS_MINIMIZE))));
         const DWORD ex = WindowExStyle(*Form) & ~WS_EX_TOPMOST;
         SetWindowLongA(Wnd, GWL_EXSTYLE, static_cast<LONG>(ex | (GetWindowLongA(Wnd, GWL_EXSTYLE) & WS_EX_TOPMOST)));
         // WS_EX_TOPMOST cannot be set as a style: SetWindowPos moves the
@@ -122,25 +125,27 @@ struct FormPeer : win32::ContainerPeer {
     void Changed(TChange what) override {
         if (!Wnd) return;
         switch (what) {
-        case TChange::Bounds:
-            if (!Syncing) ApplyBounds();
-            break;
-        case TChange::Text:
-            SetWindowTextA(Wnd, Form->Caption().c_str());
-            break;
-        case TChange::Style:
-            ApplyStyle();
-            break;
-        case TChange::Visible:
-            if (Form->Visible()) ShowForm();
-            else ShowWindow(Wnd, SW_HIDE);
-            break;
-        case TChange::Enabled:
-            EnableWindow(Wnd, Form->Enabled());
-            break;
-        default:
-            InvalidateRect(Wnd, nullptr, FALSE);
-            break;
+            case TChange::Bounds:
+                if (!Syncing) ApplyBounds();
+                break;
+            case TChange::Text:
+                SetWindowTextA(Wnd, Form->Caption().c_str());
+                break;
+            case TChange::Style:
+                ApplyStyle();
+                break;
+            case TChange::Visible:
+                if (Form->Visible())
+                    ShowForm();
+                else
+                    ShowWindow(Wnd, SW_HIDE);
+                break;
+            case TChange::Enabled:
+                EnableWindow(Wnd, Form->Enabled());
+                break;
+            default:
+                InvalidateRect(Wnd, nullptr, FALSE);
+                break;
         }
     }
 
@@ -185,60 +190,60 @@ struct FormPeer : win32::ContainerPeer {
 
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override {
         switch (msg) {
-        case WM_ACTIVATE:
-            if (LOWORD(wp) == WA_INACTIVE) {
-                HWND focus = GetFocus();
-                SavedFocus = focus && IsChild(Wnd, focus) ? focus : nullptr;
+            case WM_ACTIVATE:
+                if (LOWORD(wp) == WA_INACTIVE) {
+                    HWND focus = GetFocus();
+                    SavedFocus = focus && IsChild(Wnd, focus) ? focus : nullptr;
+                    return 0;
+                }
+                if (!HIWORD(wp)) {
+                    FocusOnActivation();
+                    Form->Activate();
+                }
+                return 0;
+            case WM_CLOSE:
+                Form->Close();
+                return 0;
+            case WM_KEYDOWN:
+                // The focus is on the form itself (after the focused box was
+                // disabled): Tab brings it to the first control again.
+                if (wp == VK_TAB) {
+                    win32::FocusNextControl(Wnd);
+                    return 0;
+                }
+                break;
+            case WM_SYSCOMMAND:
+                if ((wp & 0xFFF0) == SC_MINIMIZE && Application && Application->MainForm() == Form) {
+                    MinimizeApplication();
+                    return 0;
+                }
+                break;
+            case WM_CONTEXTMENU: {
+                // Right clicks on the form or a panel on it; other child windows
+                // (the edit box) show their own menu.
+                HWND target = reinterpret_cast<HWND>(wp);
+                auto* targetPeer = static_cast<win32::ControlPeer*>(GetPropA(target, win32::PeerProp));
+                if (target != Wnd && !(IsChild(Wnd, target) && dynamic_cast<win32::ContainerPeer*>(targetPeer))) break;
+                POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+                if (lp == -1) {  // from the keyboard: the menu opens at the client area's corner
+                    p = POINT{0, 0};
+                    ClientToScreen(Wnd, &p);
+                }
+                Form->ContextPopup(p.x, p.y);
                 return 0;
             }
-            if (!HIWORD(wp)) {
-                FocusOnActivation();
-                Form->Activate();
+            case WM_WINDOWPOSCHANGED: {
+                // Keep the portable position in step with moves by the user.
+                auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
+                if (!(pos->flags & SWP_NOMOVE) && !IsIconic(Wnd)) {
+                    RECT r;
+                    GetWindowRect(Wnd, &r);
+                    Syncing = true;
+                    Form->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+                    Syncing = false;
+                }
+                break;
             }
-            return 0;
-        case WM_CLOSE:
-            Form->Close();
-            return 0;
-        case WM_KEYDOWN:
-            // The focus is on the form itself (after the focused box was
-            // disabled): Tab brings it to the first control again.
-            if (wp == VK_TAB) {
-                win32::FocusNextControl(Wnd);
-                return 0;
-            }
-            break;
-        case WM_SYSCOMMAND:
-            if ((wp & 0xFFF0) == SC_MINIMIZE && Application && Application->MainForm() == Form) {
-                MinimizeApplication();
-                return 0;
-            }
-            break;
-        case WM_CONTEXTMENU: {
-            // Right clicks on the form or a panel on it; other child windows
-            // (the edit box) show their own menu.
-            HWND target = reinterpret_cast<HWND>(wp);
-            auto* targetPeer = static_cast<win32::ControlPeer*>(GetPropA(target, win32::PeerProp));
-            if (target != Wnd && !(IsChild(Wnd, target) && dynamic_cast<win32::ContainerPeer*>(targetPeer))) break;
-            POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
-            if (lp == -1) {  // from the keyboard: the menu opens at the client area's corner
-                p = POINT{0, 0};
-                ClientToScreen(Wnd, &p);
-            }
-            Form->ContextPopup(p.x, p.y);
-            return 0;
-        }
-        case WM_WINDOWPOSCHANGED: {
-            // Keep the portable position in step with moves by the user.
-            auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
-            if (!(pos->flags & SWP_NOMOVE) && !IsIconic(Wnd)) {
-                RECT r;
-                GetWindowRect(Wnd, &r);
-                Syncing = true;
-                Form->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
-                Syncing = false;
-            }
-            break;
-        }
         }
         return ContainerPeer::WndProc(msg, wp, lp);
     }
@@ -293,40 +298,40 @@ void RestoreApplication() {
 
 LRESULT CALLBACK ApplicationProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
-    case WM_SYSCOMMAND:
-        // The taskbar button restores the application (the window manager's
-        // restore arrives so under Wine too).
-        if ((wp & 0xFFF0) == SC_RESTORE) {
-            RestoreApplication();
-            return 0;
-        }
-        if ((wp & 0xFFF0) == SC_MINIMIZE) {
-            MinimizeApplication();
-            return 0;
-        }
-        break;
-    case WM_ACTIVATE:
-        // Activated while minimised (HIWORD set): the window stays so, and the
-        // forms stay hidden, until it is restored.
-        if (LOWORD(wp) == WA_INACTIVE || HIWORD(wp)) return 0;
-        if (!hiddenForms.empty()) {
-            RestoreApplication();
-            return 0;
-        }
-        // The taskbar button activates this hidden window: hand the
-        // activation on to the form in front, restoring it when minimised.
-        if (Application && Application->MainForm()) {
-            HWND target = GetLastActivePopup(wnd);
-            if (target == wnd) target = static_cast<HWND>(Application->MainForm()->Handle());
-            if (target && target != wnd && IsWindowVisible(target)) {
-                if (IsIconic(target)) ShowWindow(target, SW_RESTORE);
-                SetActiveWindow(target);
+        case WM_SYSCOMMAND:
+            // The taskbar button restores the application (the window manager's
+            // restore arrives so under Wine too).
+            if ((wp & 0xFFF0) == SC_RESTORE) {
+                RestoreApplication();
+                return 0;
             }
-        }
-        return 0;
-    case WM_CLOSE:
-        if (Application && Application->MainForm()) Application->MainForm()->Close();
-        return 0;
+            if ((wp & 0xFFF0) == SC_MINIMIZE) {
+                MinimizeApplication();
+                return 0;
+            }
+            break;
+        case WM_ACTIVATE:
+            // Activated while minimised (HIWORD set): the window stays so, and the
+            // forms stay hidden, until it is restored.
+            if (LOWORD(wp) == WA_INACTIVE || HIWORD(wp)) return 0;
+            if (!hiddenForms.empty()) {
+                RestoreApplication();
+                return 0;
+            }
+            // The taskbar button activates this hidden window: hand the
+            // activation on to the form in front, restoring it when minimised.
+            if (Application && Application->MainForm()) {
+                HWND target = GetLastActivePopup(wnd);
+                if (target == wnd) target = static_cast<HWND>(Application->MainForm()->Handle());
+                if (target && target != wnd && IsWindowVisible(target)) {
+                    if (IsIconic(target)) ShowWindow(target, SW_RESTORE);
+                    SetActiveWindow(target);
+                }
+            }
+            return 0;
+        case WM_CLOSE:
+            if (Application && Application->MainForm()) Application->MainForm()->Close();
+            return 0;
     }
     return DefWindowProcA(wnd, msg, wp, lp);
 }

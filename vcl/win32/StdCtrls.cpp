@@ -90,37 +90,37 @@ struct EditPeer : win32::ControlPeer {
             return;
         }
         switch (what) {
-        case TChange::Bounds:
-            MoveWindow(Wnd, Edit->Left(), Edit->Top(), Edit->Width(), Edit->Height(), TRUE);
-            break;
-        case TChange::Text:
-            Echoing = true;
-            SetWindowTextA(Wnd, Edit->Text().c_str());
-            Echoing = false;
-            break;
-        case TChange::Font:
-            ApplyFont();
-            break;
-        case TChange::Color:
-            if (Brush) DeleteObject(Brush);
-            Brush = nullptr;
-            InvalidateRect(Wnd, nullptr, TRUE);
-            break;
-        case TChange::Visible:
-            ShowWindow(Wnd, Edit->Visible() ? SW_SHOWNA : SW_HIDE);
-            break;
-        case TChange::Enabled:
-            // A disabled window cannot keep the keyboard focus, and the
-            // system would leave the focus with no window at all: it goes
-            // to the form, and stays there when the box is enabled again.
-            if (!Edit->Enabled() && GetFocus() == Wnd) ::SetFocus(GetAncestor(Wnd, GA_ROOT));
-            EnableWindow(Wnd, Edit->Enabled());
-            break;
-        case TChange::Parent:
-            if (HWND parent = win32::ParentWindow(Edit)) ::SetParent(Wnd, parent);
-            break;
-        default:
-            break;
+            case TChange::Bounds:
+                MoveWindow(Wnd, Edit->Left(), Edit->Top(), Edit->Width(), Edit->Height(), TRUE);
+                break;
+            case TChange::Text:
+                Echoing = true;
+                SetWindowTextA(Wnd, Edit->Text().c_str());
+                Echoing = false;
+                break;
+            case TChange::Font:
+                ApplyFont();
+                break;
+            case TChange::Color:
+                if (Brush) DeleteObject(Brush);
+                Brush = nullptr;
+                InvalidateRect(Wnd, nullptr, TRUE);
+                break;
+            case TChange::Visible:
+                ShowWindow(Wnd, Edit->Visible() ? SW_SHOWNA : SW_HIDE);
+                break;
+            case TChange::Enabled:
+                // A disabled window cannot keep the keyboard focus, and the
+                // system would leave the focus with no window at all: it goes
+                // to the form, and stays there when the box is enabled again.
+                if (!Edit->Enabled() && GetFocus() == Wnd) ::SetFocus(GetAncestor(Wnd, GA_ROOT));
+                EnableWindow(Wnd, Edit->Enabled());
+                break;
+            case TChange::Parent:
+                if (HWND parent = win32::ParentWindow(Edit)) ::SetParent(Wnd, parent);
+                break;
+            default:
+                break;
         }
     }
 

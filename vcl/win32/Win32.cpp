@@ -68,8 +68,7 @@ WindowPeer::~WindowPeer() {
 
 LRESULT WindowPeer::WndProc(UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcA(Wnd, msg, wp, lp); }
 
-HWND WindowPeer::CreateOwnWindow(const char* cls, DWORD exStyle, DWORD style, int x, int y, int w, int h,
-                                 HWND parent) {
+HWND WindowPeer::CreateOwnWindow(const char* cls, DWORD exStyle, DWORD style, int x, int y, int w, int h, HWND parent) {
     static std::set<std::string> registered;
     if (!registered.count(cls)) {
         WNDCLASSEXA wc{};
@@ -83,8 +82,8 @@ HWND WindowPeer::CreateOwnWindow(const char* cls, DWORD exStyle, DWORD style, in
         RegisterClassExA(&wc);
         registered.insert(cls);
     }
-    return CreateWindowExA(exStyle, cls, Control ? Control->Caption().c_str() : "", style, x, y, w, h, parent,
-                           nullptr, Instance(), this);
+    return CreateWindowExA(exStyle, cls, Control ? Control->Caption().c_str() : "", style, x, y, w, h, parent, nullptr,
+                           Instance(), this);
 }
 
 void ContainerPeer::PaintBackground(HDC dc, const RECT& client) {
@@ -111,31 +110,31 @@ void ContainerPeer::PaintAll(HDC dc) {
 
 LRESULT ContainerPeer::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
-    case WM_ERASEBKGND:
-        return 1;  // WM_PAINT fills the whole client area
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(Wnd, &ps);
-        PaintAll(dc);
-        EndPaint(Wnd, &ps);
-        return 0;
-    }
-    case WM_PRINTCLIENT:
-        PaintAll(reinterpret_cast<HDC>(wp));
-        return 0;
-    case WM_COMMAND:
-        if (lp) {
-            auto* child = reinterpret_cast<ControlPeer*>(GetPropA(reinterpret_cast<HWND>(lp), PeerProp));
-            if (child) child->Command(HIWORD(wp));
+        case WM_ERASEBKGND:
+            return 1;  // WM_PAINT fills the whole client area
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(Wnd, &ps);
+            PaintAll(dc);
+            EndPaint(Wnd, &ps);
+            return 0;
         }
-        return 0;
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORSTATIC: {
-        auto* child = reinterpret_cast<ControlPeer*>(GetPropA(reinterpret_cast<HWND>(lp), PeerProp));
-        if (HBRUSH brush = child ? child->ControlColor(reinterpret_cast<HDC>(wp)) : nullptr)
-            return reinterpret_cast<LRESULT>(brush);
-        break;
-    }
+        case WM_PRINTCLIENT:
+            PaintAll(reinterpret_cast<HDC>(wp));
+            return 0;
+        case WM_COMMAND:
+            if (lp) {
+                auto* child = reinterpret_cast<ControlPeer*>(GetPropA(reinterpret_cast<HWND>(lp), PeerProp));
+                if (child) child->Command(HIWORD(wp));
+            }
+            return 0;
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORSTATIC: {
+            auto* child = reinterpret_cast<ControlPeer*>(GetPropA(reinterpret_cast<HWND>(lp), PeerProp));
+            if (HBRUSH brush = child ? child->ControlColor(reinterpret_cast<HDC>(wp)) : nullptr)
+                return reinterpret_cast<LRESULT>(brush);
+            break;
+        }
     }
     return WindowPeer::WndProc(msg, wp, lp);
 }
