@@ -284,12 +284,55 @@ int CheckClose(Program& p) {
     return failures ? 1 : 0;
 }
 
+// The program's resources: its icon and its version information.
+int CheckResources(const char* exe) {
+    std::string path = exe;
+    if (!path.empty() && path[0] == '/') {
+        path = "Z:" + path;
+        for (char& c : path)
+            if (c == '/') c = '\\';
+    }
+    HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    EXPECT(module != nullptr, "cannot open %s", path.c_str());
+    if (!module) return 1;
+    EXPECT(FindResourceA(module, "MAINICON", reinterpret_cast<const char*>(RT_GROUP_ICON)) != nullptr, "no icon");
+    HICON icon = static_cast<HICON>(LoadImageA(module, "MAINICON", IMAGE_ICON, 32, 32, 0));
+    EXPECT(icon != nullptr, "the icon does not load at 32 x 32");
+    if (icon) DestroyIcon(icon);
+    FreeLibrary(module);
+
+    DWORD ignored = 0;
+    std::vector<char> info(GetFileVersionInfoSizeA(path.c_str(), &ignored));
+    EXPECT(!info.empty() && GetFileVersionInfoA(path.c_str(), 0, static_cast<DWORD>(info.size()), info.data()),
+           "no version information");
+    if (info.empty()) return 1;
+    auto value = [&](const char* name) {
+        char* text = nullptr;
+        UINT length = 0;
+        const std::string key = std::string("\\StringFileInfo\\040904E4\\") + name;
+        return VerQueryValueA(info.data(), key.c_str(), reinterpret_cast<void**>(&text), &length) && text
+                   ? std::string(text)
+                   : std::string();
+    };
+    EXPECT(value("ProductName") == "Pelvorin", "ProductName \"%s\"", value("ProductName").c_str());
+    EXPECT(value("ProductVersion") == "1.0a", "ProductVersion \"%s\"", value("ProductVersion").c_str());
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    EXPECT(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length) && fixed &&
+               fixed->dwFileType == VFT_APP && HIWORD(fixed->dwFileVersionMS) == 1,
+           "fixed file information");
+    return failures ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IONBF, 0);
     if (argc != 3)
-        return std::printf("usage: driver window|title|amount|ontop|screenshot|minimise|close PELVORIN.EXE\n"), 2;
+        return std::printf(
+                   "usage: driver resources|window|title|amount|ontop|screenshot|minimise|close PELVORIN.EXE\n"),
+               2;
+    if (std::string(argv[1]) == "resources") return CheckResources(argv[2]);
     if (!std::getenv("DISPLAY")) return std::printf("no DISPLAY: skipped\n"), 77;
     const std::string check = argv[1];
     int (*run)(Program&) = check == "window"       ? CheckWindow
