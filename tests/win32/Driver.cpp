@@ -202,15 +202,14 @@ int CheckOnTop(Program& p) {
 
 int CheckScreenshot(Program& p) {
     if (!p.WaitForApplicationWindow()) return std::printf("no first tick\n"), 1;
-    // Topmost and after one more tick, so that nothing covers the labels
-    // and they show their figures.
-    SetWindowPos(p.Form, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    // One more tick, so that the labels show their figures and are painted.
     Sleep(700);
     const int w = 207, h = 112;
-    POINT origin{0, 0};
-    ClientToScreen(p.Form, &origin);
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
+    // The client area as the form's own device context holds it: the screen
+    // position Wine reports for it can be off by the difference between the
+    // window manager's frame and Wine's.
+    HDC window = GetDC(p.Form);
+    HDC mem = CreateCompatibleDC(window);
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;
     bi.bmiHeader.biWidth = w;
@@ -220,7 +219,7 @@ int CheckScreenshot(Program& p) {
     void* bits = nullptr;
     HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(mem, bmp);
-    BitBlt(mem, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY);
+    BitBlt(mem, 0, 0, w, h, window, 0, 0, SRCCOPY);
     GdiFlush();
     const auto* px = static_cast<const std::uint32_t*>(bits);
     auto at = [&](int x, int y) { return px[y * w + x] & 0xFFFFFF; };
@@ -248,7 +247,7 @@ int CheckScreenshot(Program& p) {
     SelectObject(mem, old);
     DeleteObject(bmp);
     DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
+    ReleaseDC(p.Form, window);
     return failures ? 1 : 0;
 }
 
