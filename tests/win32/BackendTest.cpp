@@ -181,6 +181,26 @@ TEST_F(Win32Backend, LabelsPaintTheirCaptionInTheirFontAtTheirBounds) {
     EXPECT_EQ(label->Width(), TextExtent(*label->Font(), "iiii").cx);
     EXPECT_EQ(label->Height(), TextExtent(*label->Font(), "").cy);
     EXPECT_GE(label->Height(), 13);
+
+    // A changed caption, and a label taken off the form, are painted over
+    // (a hidden window has nothing to repaint).
+    form->Show();
+    HWND wnd = Wnd(form.get());
+    ASSERT_TRUE(PumpUntil([wnd] { return IsWindowVisible(wnd) != FALSE; }));
+    auto pending = [wnd](RECT want) {
+        RECT update{};
+        GetUpdateRect(wnd, &update, FALSE);
+        return update.left <= want.left && update.top <= want.top && update.right >= want.right &&
+               update.bottom >= want.bottom;
+    };
+    const RECT before{label->Left(), label->Top(), label->Left() + label->Width(), label->Top() + label->Height()};
+    ValidateRect(wnd, nullptr);
+    label->SetCaption("MM");
+    EXPECT_TRUE(pending(before));
+    ValidateRect(wnd, nullptr);
+    label->SetParent(nullptr);
+    EXPECT_TRUE(pending(RECT{before.left, before.top, before.left + label->Width(), before.bottom}));
+    delete label;
 }
 
 TEST_F(Win32Backend, ShapesPaintInCreationOrderWithThePenInside) {

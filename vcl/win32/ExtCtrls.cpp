@@ -127,14 +127,10 @@ struct PanelPeer : win32::ContainerPeer {
 };
 
 struct ShapePeer : win32::ControlPeer {
-    explicit ShapePeer(TShape* shape) : ControlPeer(shape), Shape(shape) { Shown = win32::BoundsRect(shape); }
-    ~ShapePeer() override { win32::InvalidateInParent(Shape, Shown); }
+    explicit ShapePeer(TShape* shape) : ControlPeer(shape), Shape(shape) { Shown.Update(shape); }
+    ~ShapePeer() override { Shown.Clear(); }
 
-    void Changed(TChange) override {
-        win32::InvalidateInParent(Shape, Shown);
-        Shown = win32::BoundsRect(Shape);
-        win32::InvalidateInParent(Shape, Shown);
-    }
+    void Changed(TChange) override { Shown.Update(Shape); }
 
     // As the VCL's TShape: the pen lies inside the bounds, squares and
     // circles are centred in them.
@@ -184,7 +180,7 @@ struct ShapePeer : win32::ControlPeer {
     }
 
     TShape* Shape;
-    RECT Shown;
+    win32::PaintedArea Shown;
 };
 
 }  // namespace

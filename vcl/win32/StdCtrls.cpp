@@ -8,9 +8,9 @@
 namespace {
 
 struct LabelPeer : win32::ControlPeer {
-    explicit LabelPeer(TLabel* label) : ControlPeer(label), Label(label) { Shown = win32::BoundsRect(label); }
+    explicit LabelPeer(TLabel* label) : ControlPeer(label), Label(label) { Shown.Update(label); }
     ~LabelPeer() override {
-        win32::InvalidateInParent(Label, Shown);
+        Shown.Clear();
         if (Font) DeleteObject(Font);
     }
 
@@ -20,9 +20,7 @@ struct LabelPeer : win32::ControlPeer {
             Font = nullptr;
         }
         // The old place and the new one: the label may have moved or shrunk.
-        win32::InvalidateInParent(Label, Shown);
-        Shown = win32::BoundsRect(Label);
-        win32::InvalidateInParent(Label, Shown);
+        Shown.Update(Label);
     }
 
     void Paint(HDC dc) override {
@@ -41,7 +39,7 @@ struct LabelPeer : win32::ControlPeer {
     }
 
     TLabel* Label;
-    RECT Shown;
+    win32::PaintedArea Shown;
     HFONT Font = nullptr;
 };
 

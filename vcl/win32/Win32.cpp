@@ -146,8 +146,16 @@ HWND ParentWindow(const TControl* control) {
 
 RECT BoundsRect(const TControl* c) { return RECT{c->Left(), c->Top(), c->Left() + c->Width(), c->Top() + c->Height()}; }
 
-void InvalidateInParent(const TControl* control, const RECT& rect) {
-    if (HWND parent = ParentWindow(control)) InvalidateRect(parent, &rect, FALSE);
+void PaintedArea::Update(const TControl* control) {
+    Clear();
+    Parent = ParentWindow(control);
+    Rect = BoundsRect(control);
+    if (Parent) InvalidateRect(Parent, &Rect, FALSE);
+}
+
+void PaintedArea::Clear() {
+    if (Parent && IsWindow(Parent)) InvalidateRect(Parent, &Rect, FALSE);
+    Parent = nullptr;
 }
 
 ControlPeer* PeerOf(const TControl* control) { return dynamic_cast<ControlPeer*>(control->GetPeer()); }

@@ -71,8 +71,15 @@ void FocusNextControl(HWND from);
 
 // The window a child control's window goes into; null while there is none.
 HWND ParentWindow(const TControl* control);
-// Repaints the part of the parent a graphic control covers.
-void InvalidateInParent(const TControl* control, const RECT& rect);
+// Where a graphic control was last drawn, so that the parent repaints that
+// part when it moves, changes or goes (its parent is gone from the portable
+// object by the time its peer is deleted).
+struct PaintedArea {
+    void Update(const TControl* control);
+    void Clear();
+    HWND Parent = nullptr;
+    RECT Rect{};
+};
 RECT BoundsRect(const TControl* control);
 ControlPeer* PeerOf(const TControl* control);
 
