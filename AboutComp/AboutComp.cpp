@@ -21,11 +21,15 @@ TAboutComp::TAboutComp(TComponent* AOwner) : TComponent(AOwner), FMemory(&os::Sy
 TAboutComp::~TAboutComp() {
     delete FStreamCript;
     FStreamCript = nullptr;
+    if (!ComponentState().Contains(TComponentStateFlag::csDesigning) && FOnlyOne) ReleaseOnlyOne();
     delete FTryIcon;
     FTryIcon = nullptr;
 }
 
-void TAboutComp::Loaded() { TComponent::Loaded(); }
+void TAboutComp::Loaded() {
+    TComponent::Loaded();
+    if (!ComponentState().Contains(TComponentStateFlag::csDesigning) && FOnlyOne) CheckOnlyOne();
+}
 
 namespace {
 
