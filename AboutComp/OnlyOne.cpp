@@ -22,6 +22,18 @@ os::WindowSearch* ChosenWindows = nullptr;
 os::MarkTable& Marks() { return ChosenMarks ? *ChosenMarks : os::SystemMarks(); }
 os::WindowSearch& Windows() { return ChosenWindows ? *ChosenWindows : os::SystemWindows(); }
 
+// Whether another process shows a window whose caption makes the same mark
+// name: a copy whose title agrees with ours in its first 20 characters,
+// letter case aside, which the exact caption search does not find. A check
+// that fails counts as such a window, so that the copy still ends.
+bool OtherCopyShown(const String& head) {
+    try {
+        return Windows().HasCaptionHead(head, 20);
+    } catch (...) {
+        return true;
+    }
+}
+
 }  // namespace
 
 void SetOnlyOneSystem(os::MarkTable* marks, os::WindowSearch* windows) {
@@ -32,8 +44,9 @@ void SetOnlyOneSystem(os::MarkTable* marks, os::WindowSearch* windows) {
 // Each risky step is guarded on its own, so that a failure in one still lets
 // the next run and the copy marks itself in every case.
 void CheckOnlyOne() {
+    String head;
     try {
-        const String head = Application->Title().substr(0, 20);
+        head = Application->Title().substr(0, 20);
         std::snprintf(OnlyOneAtomName, sizeof OnlyOneAtomName, "OnlyOne%s", head.c_str());
     } catch (...) {
     }
@@ -67,13 +80,13 @@ void CheckOnlyOne() {
             else
                 Windows().Raise(window);
             Application->Terminate();
-        } else if (Marks().LiveHoldersOnly()) {
+        } else if (Marks().LiveHoldersOnly() || OtherCopyShown(head)) {
             Application->Terminate();
         } else {
             // A mark that outlives its holders (a global atom left by a copy
             // that crashed) would otherwise stop every later start until the
-            // user logs off. With no window to bring forward there is no first
-            // copy to defer to: this copy takes its title back and runs.
+            // user logs off. With no window of a copy to defer to, the mark is
+            // taken as such a leftover: this copy takes its title back and runs.
             Application->SetTitle(ownTitle);
         }
     }

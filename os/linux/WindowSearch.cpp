@@ -1,5 +1,6 @@
 // Window search for Linux on X11, through the window manager's EWMH hints:
-// the managed top-level windows from _NET_CLIENT_LIST on the root window,
+// the managed top-level windows from _NET_CLIENT_LIST on the root window
+// (this process's own told apart by _NET_WM_PID),
 // their captions from _NET_WM_NAME (UTF-8) or WM_NAME, minimised from
 // WM_STATE or _NET_WM_STATE_HIDDEN, and restore/raise by asking the window
 // manager to activate the window (_NET_ACTIVE_WINDOW). Each call opens a
@@ -10,6 +11,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include <unistd.h>
 
 #include <cstdint>
 #include <vector>
@@ -57,14 +60,43 @@ std::vector<T> Property(Display* d, Window w, Atom name, Atom type) {
     return items;
 }
 
-bool HasCaption(const Display_& dpy, Window w, const std::string& caption) {
+std::string Caption(const Display_& dpy, Window w) {
     const std::vector<char> utf8 = Property<char>(dpy.Get(), w, dpy.Intern("_NET_WM_NAME"), dpy.Intern("UTF8_STRING"));
-    if (!utf8.empty()) return std::string(utf8.begin(), utf8.end()) == caption;
+    if (!utf8.empty()) return std::string(utf8.begin(), utf8.end());
     char* name = nullptr;
-    if (!XFetchName(dpy.Get(), w, &name) || !name) return false;
-    const bool same = caption == name;
+    if (!XFetchName(dpy.Get(), w, &name) || !name) return std::string();
+    std::string caption = name;
     XFree(name);
-    return same;
+    return caption;
+}
+
+// The windows the window manager manages (mapped, or minimised), or with no
+// window manager the root's children, less those of this process.
+std::vector<Window> OthersTopLevel(const Display_& dpy) {
+    const Window root = DefaultRootWindow(dpy.Get());
+    std::vector<long> list = Property<long>(dpy.Get(), root, dpy.Intern("_NET_CLIENT_LIST"), XA_WINDOW);
+    if (list.empty()) {
+        Window rootReturn, parent, *children = nullptr;
+        unsigned int n = 0;
+        if (XQueryTree(dpy.Get(), root, &rootReturn, &parent, &children, &n) && children) {
+            list.assign(children, children + n);
+            XFree(children);
+        }
+    }
+    std::vector<Window> windows;
+    const Atom pidAtom = dpy.Intern("_NET_WM_PID");
+    for (long item : list) {
+        const Window w = static_cast<Window>(item);
+        const std::vector<long> pid = Property<long>(dpy.Get(), w, pidAtom, XA_CARDINAL);
+        if (pid.empty() || pid[0] != static_cast<long>(getpid())) windows.push_back(w);
+    }
+    return windows;
+}
+
+std::string LowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
 }
 
 WindowHandle ToHandle(Window w) { return reinterpret_cast<WindowHandle>(static_cast<std::uintptr_t>(w)); }
@@ -90,20 +122,19 @@ public:
     WindowHandle FindTopLevel(const std::string& caption) override {
         Display_ dpy;
         if (!dpy.Get()) return nullptr;
-        const Window root = DefaultRootWindow(dpy.Get());
-        std::vector<long> clients = Property<long>(dpy.Get(), root, dpy.Intern("_NET_CLIENT_LIST"), XA_WINDOW);
-        if (clients.empty()) {
-            // No window manager: the top-level windows are the root's children.
-            Window rootReturn, parent, *children = nullptr;
-            unsigned int n = 0;
-            if (XQueryTree(dpy.Get(), root, &rootReturn, &parent, &children, &n) && children) {
-                clients.assign(children, children + n);
-                XFree(children);
-            }
-        }
-        for (long c : clients)
-            if (HasCaption(dpy, static_cast<Window>(c), caption)) return ToHandle(static_cast<Window>(c));
+        for (Window w : OthersTopLevel(dpy))
+            if (Caption(dpy, w) == caption) return ToHandle(w);
         return nullptr;
+    }
+
+    // Letter case is compared for ASCII letters, as the marks compare names.
+    bool HasCaptionHead(const std::string& head, std::size_t length) override {
+        Display_ dpy;
+        if (!dpy.Get()) return false;
+        const std::string wanted = LowerAscii(head.substr(0, length));
+        for (Window w : OthersTopLevel(dpy))
+            if (LowerAscii(Caption(dpy, w).substr(0, length)) == wanted) return true;
+        return false;
     }
 
     bool IsMinimised(WindowHandle window) override {

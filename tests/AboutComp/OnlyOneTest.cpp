@@ -66,9 +66,16 @@ const CheckCase CheckCases[] = {
     {"live mark without a window still ends the copy", "Pelvorin", true, {"OnlyOnePelvorin"}, {},
      {"Find OnlyOnePelvorin", "FindTopLevel 'Pelvorin' (own title 'destroy me')", "Add OnlyOnePelvorin"}, true,
      "destroy me"},
-    {"atom without a window is stale: the copy runs on", "Pelvorin", false, {"OnlyOnePelvorin"}, {},
-     {"Find OnlyOnePelvorin", "FindTopLevel 'Pelvorin' (own title 'destroy me')", "Add OnlyOnePelvorin"}, false,
-     "Pelvorin"},
+    {"atom without a window is stale: the copy runs on", "Pelvorin", false, {"OnlyOnePelvorin"},
+     {{"Pelvorin's cousin", false}},
+     {"Find OnlyOnePelvorin", "FindTopLevel 'Pelvorin' (own title 'destroy me')", "HasCaptionHead 'Pelvorin' 20",
+      "Add OnlyOnePelvorin"},
+     false, "Pelvorin"},
+    {"atom with a window of a title sharing the mark ends the copy", "Memory watcher of thE DAY", false,
+     {"OnlyOneMemory watcher of th"}, {{"MEMORY WATCHER OF THe night", false}},
+     {"Find OnlyOneMemory watcher of th", "FindTopLevel 'Memory watcher of thE DAY' (own title 'destroy me')",
+      "HasCaptionHead 'Memory watcher of th' 20", "Add OnlyOneMemory watcher of th"},
+     true, "destroy me"},
     {"atom with a window ends the copy", "Pelvorin", false, {"OnlyOnePelvorin"}, {{"Pelvorin", false}},
      {"Find OnlyOnePelvorin", "FindTopLevel 'Pelvorin' (own title 'destroy me')", "IsMinimised Pelvorin",
       "Raise Pelvorin", "Add OnlyOnePelvorin"},
@@ -150,6 +157,16 @@ TEST_P(CheckOnlyOneFailures, NextStepStillRuns) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CheckOnlyOneFailures, ::testing::ValuesIn(FailureCases),
                          [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.Failing); });
+
+TEST_F(GuardTest, FailedHeadSearchStillEndsTheCopy) {
+    FMarks.SetLiveHoldersOnly(false);
+    FMarks.Hold("OnlyOnePelvorin");
+    FLog.Failing = {"HasCaptionHead"};
+    Application->SetTitle("Pelvorin");
+    EXPECT_NO_THROW(CheckOnlyOne());
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_EQ(FMarks.Count("OnlyOnePelvorin"), 2);
+}
 
 TEST_F(GuardTest, ReleaseDeletesTheMarkOnce) {
     Application->SetTitle("Pelvorin");

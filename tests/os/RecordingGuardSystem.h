@@ -95,6 +95,12 @@ public:
             if (w.Caption == caption) return &w;
         return nullptr;
     }
+    bool HasCaptionHead(const std::string& head, std::size_t length) override {
+        FLog.Record("HasCaptionHead", "'" + head + "' " + std::to_string(length));
+        for (const auto& w : FWindows)
+            if (Lower(w.Caption.substr(0, length)) == Lower(head.substr(0, length))) return true;
+        return false;
+    }
     bool IsMinimised(os::WindowHandle window) override {
         FLog.Record("IsMinimised", Of(window).Caption);
         return Of(window).Minimised;
@@ -111,6 +117,10 @@ private:
         bool Minimised;
     };
     static Window& Of(os::WindowHandle h) { return *static_cast<Window*>(h); }
+    static std::string Lower(std::string s) {
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+        return s;
+    }
 
     GuardLog& FLog;
     std::function<std::string()> FTitle;

@@ -88,6 +88,44 @@ TEST_F(WindowSearchTest, FindsTheWindowWhoseCaptionIsEqual) {
     EXPECT_TRUE(Eventually([&] { return Windows().FindTopLevel(caption) == nullptr; }));
 }
 
+TEST_F(WindowSearchTest, PassesOverThisProcesssOwnWindows) {
+    const std::string caption = "Own window " + std::to_string(getpid());
+    const Window own = MakeWindow(caption);
+    const long pid = getpid();
+    XChangeProperty(FDisplay, own, Intern("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    const Window other = MakeWindow(caption);
+    const long otherPid = pid + 1;
+    XChangeProperty(FDisplay, other, Intern("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&otherPid), 1);
+    XSync(FDisplay, False);
+    ASSERT_TRUE(Eventually([&] { return Windows().FindTopLevel(caption) != nullptr; }));
+    EXPECT_EQ(Of(Windows().FindTopLevel(caption)), other);
+    XDestroyWindow(FDisplay, other);
+    XSync(FDisplay, False);
+    EXPECT_TRUE(Eventually([&] { return Windows().FindTopLevel(caption) == nullptr; }));
+    EXPECT_FALSE(Windows().HasCaptionHead(caption, 20));
+    XDestroyWindow(FDisplay, own);
+}
+
+struct HeadCase {
+    std::string Head;
+    std::size_t Length;
+    bool Found;
+};
+
+TEST_F(WindowSearchTest, TellsWhetherACaptionHeadIsShown) {
+    const std::string caption = "Twenty characters ab " + std::to_string(getpid());
+    MakeWindow(caption);
+    ASSERT_TRUE(Eventually([&] { return Windows().FindTopLevel(caption) != nullptr; }));
+    const HeadCase cases[] = {
+        {"Twenty characters ab", 20, true},   {"TWENTY CHARACTERS AB-2", 20, true}, {"twenty characters a", 20, false},
+        {"Twenty characters ax", 20, false},  {caption, caption.size(), true},      {caption + "x", 100, false},
+        {"Twenty characters zz", 18, true},
+    };
+    for (const HeadCase& c : cases) EXPECT_EQ(Windows().HasCaptionHead(c.Head, c.Length), c.Found) << c.Head;
+}
+
 TEST_F(WindowSearchTest, RestoresAMinimisedWindow) {
     const std::string caption = "Minimise me " + std::to_string(getpid());
     const Window w = MakeWindow(caption);
