@@ -134,6 +134,22 @@ protected:
         const std::vector<long> state = Longs(w, Intern("WM_STATE"), Intern("WM_STATE"));
         return !state.empty() && state[0] == IconicState;
     }
+    bool Normal(Window w) {
+        const std::vector<long> state = Longs(w, Intern("WM_STATE"), Intern("WM_STATE"));
+        return !state.empty() && state[0] == NormalState;
+    }
+    // The window manager ignores a request to minimise a window it is still
+    // mapping, so the request is made once the window is shown, and again
+    // until it is seen.
+    bool Minimise(Window w) {
+        if (!Eventually([&] { return Normal(w); })) return false;
+        return Eventually([&] {
+            XIconifyWindow(FDisplay, w, DefaultScreen(FDisplay));
+            XSync(FDisplay, False);
+            usleep(20000);
+            return Iconic(w);
+        });
+    }
     // Closes the window as its close box does, so the copy ends normally.
     void Close(Window w) {
         XEvent e{};
@@ -193,9 +209,7 @@ TEST_F(OnlyOneCopies, MinimisedFirstCopyIsRestored) {
     ASSERT_EQ(first.Said(), "runs");
     const Window w = WaitForWindow(first);
     ASSERT_NE(w, None);
-    XIconifyWindow(FDisplay, w, DefaultScreen(FDisplay));
-    XSync(FDisplay, False);
-    ASSERT_TRUE(Eventually([&] { return Iconic(w); }));
+    ASSERT_TRUE(Minimise(w));
 
     Copy second("Guard restore");
     EXPECT_EQ(second.Said(), "ends");

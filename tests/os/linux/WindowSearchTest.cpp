@@ -132,9 +132,14 @@ TEST_F(WindowSearchTest, RestoresAMinimisedWindow) {
     ASSERT_TRUE(Eventually([&] { return Windows().FindTopLevel(caption) != nullptr; }));
     const os::WindowHandle h = Windows().FindTopLevel(caption);
     EXPECT_FALSE(Windows().IsMinimised(h));
-    XIconifyWindow(FDisplay, w, DefaultScreen(FDisplay));
-    XSync(FDisplay, False);
-    ASSERT_TRUE(Eventually([&] { return Windows().IsMinimised(h); }));
+    // The window manager ignores a request to minimise a window it is still
+    // mapping: ask until it is seen minimised.
+    ASSERT_TRUE(Eventually([&] {
+        XIconifyWindow(FDisplay, w, DefaultScreen(FDisplay));
+        XSync(FDisplay, False);
+        usleep(20000);
+        return Windows().IsMinimised(h);
+    }));
     Windows().Restore(h);
     EXPECT_TRUE(Eventually([&] { return !Windows().IsMinimised(h) && ActiveWindow() == w; }));
     XDestroyWindow(FDisplay, w);
