@@ -20,7 +20,8 @@ struct Started {
 };
 
 // One copy's check with a title, in a fresh application object, against the
-// system's marks; no window is ever found. Its reference stays until `End`.
+// system's marks. A copy that runs on shows a (recorded) window captioned
+// with its title; its reference stays until the test ends.
 class Titles : public ::testing::Test {
 protected:
     void SetUp() override { FSaved = Application; }
@@ -38,6 +39,7 @@ protected:
         Application->SetTitle(title);
         CheckOnlyOne();
         FHeld.push_back(os::SystemMarks().Find(OnlyOneAtomName));
+        if (!app->Terminated()) FWindows.Open(title, false);
         return {app->Terminated(), OnlyOneAtomName};
     }
 
