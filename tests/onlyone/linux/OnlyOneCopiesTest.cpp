@@ -204,19 +204,26 @@ TEST_F(OnlyOneCopies, SecondCopyEndsAndBringsTheFirstForward) {
     EXPECT_TRUE(MarkFiles().empty());
 }
 
-TEST_F(OnlyOneCopies, MinimisedFirstCopyIsRestored) {
-    Copy first("Guard restore");
+// "OnlyOneApp" is also the caption in the program's stored form data, which
+// the second copy's own form carries while the guard searches.
+class OnlyOneRestore : public OnlyOneCopies, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(OnlyOneRestore, MinimisedFirstCopyIsRestored) {
+    const std::string title = GetParam();
+    Copy first(title);
     ASSERT_EQ(first.Said(), "runs");
     const Window w = WaitForWindow(first);
     ASSERT_NE(w, None);
     ASSERT_TRUE(Minimise(w));
 
-    Copy second("Guard restore");
+    Copy second(title);
     EXPECT_EQ(second.Said(), "ends");
     EXPECT_EQ(second.Wait(), 0);
     EXPECT_TRUE(Eventually([&] { return !Iconic(w) && Active() == w; }));
     CloseAndWait(first);
 }
+
+INSTANTIATE_TEST_SUITE_P(Titles, OnlyOneRestore, ::testing::Values("Guard restore", "OnlyOneApp"));
 
 // However the first copy ends, normally or killed without its destructor,
 // the next one runs.

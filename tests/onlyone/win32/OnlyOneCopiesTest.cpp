@@ -156,21 +156,29 @@ TEST(OnlyOneCopies, SecondCopyEndsAndBringsTheFirstForward) {
     EXPECT_FALSE(Marked("Guard cover"));
 }
 
-TEST(OnlyOneCopies, MinimisedFirstCopyIsRestored) {
-    Copy first("Guard restore");
+// "OnlyOneApp" is also the caption in the program's stored form data, so the
+// second copy's own form carries it while the guard searches; the test with
+// that title shows the search passes over the copy's own windows.
+class OnlyOneRestore : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(OnlyOneRestore, MinimisedFirstCopyIsRestored) {
+    const std::string title = GetParam();
+    Copy first(title);
     ASSERT_EQ(first.Said(), "runs");
     ASSERT_TRUE(Eventually([&] { return first.Form() != nullptr && IsWindowVisible(first.Form()); }));
     // As the form's minimise box does.
     PostMessageA(first.Form(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
     ASSERT_TRUE(Eventually([&] { return first.Minimised(); }));
 
-    Copy second("Guard restore");
+    Copy second(title);
     EXPECT_EQ(second.Said(), "ends");
     EXPECT_EQ(second.Wait(), 0);
     EXPECT_TRUE(Eventually([&] { return !first.Minimised() && IsWindowVisible(first.Form()); }));
     CloseAndWait(first);
-    EXPECT_FALSE(Marked("Guard restore"));
+    EXPECT_FALSE(Marked(title));
 }
+
+INSTANTIATE_TEST_SUITE_P(Titles, OnlyOneRestore, ::testing::Values("Guard restore", "OnlyOneApp"));
 
 TEST(OnlyOneCopies, NextCopyRunsAfterTheFirstEnded) {
     Copy first("Guard again");
