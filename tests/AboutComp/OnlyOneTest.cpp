@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AboutComp/AboutComp.h"
+#include "main_window/MyMemory.h"
 #include "tests/os/RecordingGuardSystem.h"
 #include "vcl/Forms.h"
 #include "vcl/Streaming.h"
@@ -290,6 +291,21 @@ TEST_F(GuardTest, StoredOnlyOneRunsTheCheckFromLoaded) {
     EXPECT_TRUE(Application->Terminated());
     EXPECT_FALSE(FWindows.Minimised("Stored"));
     EXPECT_EQ(FMarks.Count("OnlyOneStored"), 2);
+}
+
+// The program's own form has the guard but keeps it switched off.
+TEST(ProgramForm, KeepsOnlyOneOffAndTouchesNoMark) {
+    GuardLog log;
+    RecordingMarks marks(log, true);
+    RecordingWindows windows(log, [] { return Application->Title(); });
+    SetOnlyOneSystem(&marks, &windows);
+    {
+        TMyMemory form(nullptr);
+        ASSERT_NE(form.AboutComp, nullptr);
+        EXPECT_FALSE(form.AboutComp->OnlyOne());
+    }
+    SetOnlyOneSystem(nullptr, nullptr);
+    EXPECT_TRUE(log.Calls.empty());
 }
 
 }  // namespace
