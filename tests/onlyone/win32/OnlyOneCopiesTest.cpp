@@ -78,22 +78,8 @@ public:
     // The copy's windows captioned with its title: its form and its
     // application window.
     std::vector<HWND> Windows() const {
-        struct Search {
-            DWORD Pid;
-            std::string Caption;
-            std::vector<HWND> Found;
-        } search{FProcess.dwProcessId, FTitle, {}};
-        EnumWindows(
-            [](HWND w, LPARAM p) -> BOOL {
-                auto* s = reinterpret_cast<Search*>(p);
-                DWORD pid = 0;
-                GetWindowThreadProcessId(w, &pid);
-                char text[256];
-                const int n = GetWindowTextA(w, text, sizeof text);
-                if (pid == s->Pid && std::string(text, n > 0 ? n : 0) == s->Caption) s->Found.push_back(w);
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&search));
+        WindowSearch search{FProcess.dwProcessId, FTitle, {}};
+        EnumWindows(Collect, reinterpret_cast<LPARAM>(&search));
         return search.Found;
     }
     // The visible window the user sees: the largest of them.
@@ -120,6 +106,22 @@ public:
     }
 
 private:
+    struct WindowSearch {
+        DWORD Pid;
+        std::string Caption;
+        std::vector<HWND> Found;
+    };
+    // A named function: EnumWindows wants a stdcall one on 32-bit Windows.
+    static BOOL CALLBACK Collect(HWND w, LPARAM param) {
+        auto* s = reinterpret_cast<WindowSearch*>(param);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        char text[256];
+        const int n = GetWindowTextA(w, text, sizeof text);
+        if (pid == s->Pid && std::string(text, n > 0 ? n : 0) == s->Caption) s->Found.push_back(w);
+        return TRUE;
+    }
+
     std::string FTitle;
     PROCESS_INFORMATION FProcess{};
     HANDLE FOut = nullptr;
