@@ -65,9 +65,9 @@ private:
 };
 
 // The directory of marks, created 0700 on first use. Under XDG_RUNTIME_DIR
-// when it is set (to an absolute path, as the XDG rules require); otherwise a directory of our own in /tmp, which anyone
-// could have created first, so it is only used when it is a real directory
-// (not a symlink) owned by this user and closed to everyone else.
+// when it is set (to an absolute path, as the XDG rules require); otherwise a directory of our own in /tmp, which
+// anyone could have created first, so it is only used when it is a real directory (not a symlink) owned by this user
+// and closed to everyone else.
 int OpenMarkDir() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     std::string path;

@@ -112,8 +112,7 @@ void Activate(Window w) {
     e.xclient.format = 32;
     e.xclient.data.l[0] = 2;  // source: a pager, which window managers obey without focus-stealing checks
     e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(dpy.Get(), DefaultRootWindow(dpy.Get()), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &e);
+    XSendEvent(dpy.Get(), DefaultRootWindow(dpy.Get()), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     XSync(dpy.Get(), False);
 }
 

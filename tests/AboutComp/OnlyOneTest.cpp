@@ -44,7 +44,7 @@ struct CheckCase {
     const char* What;
     std::string Title;
     bool LiveHoldersOnly;
-    std::vector<std::string> OtherCopies;  // marks held elsewhere
+    std::vector<std::string> OtherCopies;               // marks held elsewhere
     std::vector<std::pair<std::string, bool>> Windows;  // caption, minimised
     Calls Expected;
     bool Terminated;
@@ -54,48 +54,94 @@ struct CheckCase {
 const std::string Long35 = "Memory watcher of the night shift 7";  // 35 characters
 
 const CheckCase CheckCases[] = {
-    {"no other copy", "Pelvorin", true, {}, {{"Pelvorin", false}},
-     {"Find OnlyOnePelvorin", "Add OnlyOnePelvorin"}, false, "Pelvorin"},
-    {"other copy's window raised", "Pelvorin", true, {"OnlyOnePelvorin"}, {{"Pelvorin", false}},
+    {"no other copy",
+     "Pelvorin",
+     true,
+     {},
+     {{"Pelvorin", false}},
+     {"Find OnlyOnePelvorin", "Add OnlyOnePelvorin"},
+     false,
+     "Pelvorin"},
+    {"other copy's window raised",
+     "Pelvorin",
+     true,
+     {"OnlyOnePelvorin"},
+     {{"Pelvorin", false}},
      {"Find OnlyOnePelvorin", "FindTopLevel 'Pelvorin' (own title 'destroy me')", "IsMinimised Pelvorin",
       "Raise Pelvorin", "Add OnlyOnePelvorin"},
-     true, "destroy me"},
-    {"other copy's minimised window restored", "Pelvorin", true, {"OnlyOnePelvorin"}, {{"Pelvorin", true}},
+     true,
+     "destroy me"},
+    {"other copy's minimised window restored",
+     "Pelvorin",
+     true,
+     {"OnlyOnePelvorin"},
+     {{"Pelvorin", true}},
      {"Find OnlyOnePelvorin", "FindTopLevel 'Pelvorin' (own title 'destroy me')", "IsMinimised Pelvorin",
       "Restore Pelvorin", "Add OnlyOnePelvorin"},
-     true, "destroy me"},
-    {"live mark without a window still ends the copy", "Pelvorin", true, {"OnlyOnePelvorin"}, {},
-     {"Find OnlyOnePelvorin", "FindTopLevel 'Pelvorin' (own title 'destroy me')", "Add OnlyOnePelvorin"}, true,
+     true,
      "destroy me"},
-    {"atom without a window is stale: the copy runs on", "Pelvorin", false, {"OnlyOnePelvorin"},
+    {"live mark without a window still ends the copy",
+     "Pelvorin",
+     true,
+     {"OnlyOnePelvorin"},
+     {},
+     {"Find OnlyOnePelvorin", "FindTopLevel 'Pelvorin' (own title 'destroy me')", "Add OnlyOnePelvorin"},
+     true,
+     "destroy me"},
+    {"atom without a window is stale: the copy runs on",
+     "Pelvorin",
+     false,
+     {"OnlyOnePelvorin"},
      {{"Pelvorin's cousin", false}},
      {"Find OnlyOnePelvorin", "FindTopLevel 'Pelvorin' (own title 'destroy me')", "HasCaptionHead 'Pelvorin' 20",
       "Add OnlyOnePelvorin"},
-     false, "Pelvorin"},
-    {"atom with a window of a title sharing the mark ends the copy", "Memory watcher of thE DAY", false,
-     {"OnlyOneMemory watcher of th"}, {{"MEMORY WATCHER OF THe night", false}},
+     false,
+     "Pelvorin"},
+    {"atom with a window of a title sharing the mark ends the copy",
+     "Memory watcher of thE DAY",
+     false,
+     {"OnlyOneMemory watcher of th"},
+     {{"MEMORY WATCHER OF THe night", false}},
      {"Find OnlyOneMemory watcher of th", "FindTopLevel 'Memory watcher of thE DAY' (own title 'destroy me')",
       "HasCaptionHead 'Memory watcher of th' 20", "Add OnlyOneMemory watcher of th"},
-     true, "destroy me"},
-    {"atom with a window ends the copy", "Pelvorin", false, {"OnlyOnePelvorin"}, {{"Pelvorin", false}},
+     true,
+     "destroy me"},
+    {"atom with a window ends the copy",
+     "Pelvorin",
+     false,
+     {"OnlyOnePelvorin"},
+     {{"Pelvorin", false}},
      {"Find OnlyOnePelvorin", "FindTopLevel 'Pelvorin' (own title 'destroy me')", "IsMinimised Pelvorin",
       "Raise Pelvorin", "Add OnlyOnePelvorin"},
-     true, "destroy me"},
-    {"name from the first 20 characters, search by the first 30", Long35, true, {"OnlyOneMemory watcher of th"},
+     true,
+     "destroy me"},
+    {"name from the first 20 characters, search by the first 30",
+     Long35,
+     true,
+     {"OnlyOneMemory watcher of th"},
      {{Long35, false}, {Long35.substr(0, 30), true}},
      {"Find OnlyOneMemory watcher of th", "FindTopLevel '" + Long35.substr(0, 30) + "' (own title 'destroy me')",
       "IsMinimised " + Long35.substr(0, 30), "Restore " + Long35.substr(0, 30), "Add OnlyOneMemory watcher of th"},
-     true, "destroy me"},
-    {"titles agreeing in 20 characters share the mark", "Memory watcher of thE DAY", true,
-     {"OnlyOneMemory watcher of th"}, {{"Memory watcher of thE DAY", false}},
+     true,
+     "destroy me"},
+    {"titles agreeing in 20 characters share the mark",
+     "Memory watcher of thE DAY",
+     true,
+     {"OnlyOneMemory watcher of th"},
+     {{"Memory watcher of thE DAY", false}},
      {"Find OnlyOneMemory watcher of th", "FindTopLevel 'Memory watcher of thE DAY' (own title 'destroy me')",
-      "IsMinimised Memory watcher of thE DAY", "Raise Memory watcher of thE DAY",
-      "Add OnlyOneMemory watcher of th"},
-     true, "destroy me"},
-    {"letter case aside", "PELVORIN", true, {"OnlyOnepelvorin"}, {{"PELVORIN", false}},
+      "IsMinimised Memory watcher of thE DAY", "Raise Memory watcher of thE DAY", "Add OnlyOneMemory watcher of th"},
+     true,
+     "destroy me"},
+    {"letter case aside",
+     "PELVORIN",
+     true,
+     {"OnlyOnepelvorin"},
+     {{"PELVORIN", false}},
      {"Find OnlyOnePELVORIN", "FindTopLevel 'PELVORIN' (own title 'destroy me')", "IsMinimised PELVORIN",
       "Raise PELVORIN", "Add OnlyOnePELVORIN"},
-     true, "destroy me"},
+     true,
+     "destroy me"},
     {"empty title", "", true, {}, {}, {"Find OnlyOne", "Add OnlyOne"}, false, ""},
 };
 
@@ -122,7 +168,8 @@ TEST_P(CheckOnlyOneTable, StepsInOrder) {
 INSTANTIATE_TEST_SUITE_P(Cases, CheckOnlyOneTable, ::testing::ValuesIn(CheckCases),
                          [](const ::testing::TestParamInfo<CheckCase>& info) {
                              std::string n;
-                             for (char ch : std::string(info.param.What)) n += std::isalnum((unsigned char)ch) ? ch : '_';
+                             for (char ch : std::string(info.param.What))
+                                 n += std::isalnum((unsigned char)ch) ? ch : '_';
                              return n;
                          });
 
@@ -136,8 +183,10 @@ struct FailureCase {
 
 const FailureCase FailureCases[] = {
     {"Find", true, {"Find OnlyOnePelvorin", "Add OnlyOnePelvorin"}, false},
-    {"FindTopLevel", true,
-     {"Find OnlyOnePelvorin", "FindTopLevel 'Pelvorin' (own title 'destroy me')", "Add OnlyOnePelvorin"}, true},
+    {"FindTopLevel",
+     true,
+     {"Find OnlyOnePelvorin", "FindTopLevel 'Pelvorin' (own title 'destroy me')", "Add OnlyOnePelvorin"},
+     true},
     {"Add", false, {"Find OnlyOnePelvorin", "Add OnlyOnePelvorin"}, false},
 };
 
@@ -157,7 +206,9 @@ TEST_P(CheckOnlyOneFailures, NextStepStillRuns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CheckOnlyOneFailures, ::testing::ValuesIn(FailureCases),
-                         [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.Failing); });
+                         [](const ::testing::TestParamInfo<FailureCase>& info) {
+                             return std::string(info.param.Failing);
+                         });
 
 TEST_F(GuardTest, FailedHeadSearchStillEndsTheCopy) {
     FMarks.SetLiveHoldersOnly(false);
@@ -232,8 +283,7 @@ TEST_P(GuardGate, TouchesNoMark) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GuardGate,
-                         ::testing::Values(GateCase{"OnlyOneFalse", false, false},
-                                           GateCase{"Designing", true, true},
+                         ::testing::Values(GateCase{"OnlyOneFalse", false, false}, GateCase{"Designing", true, true},
                                            GateCase{"DesigningOnlyOneFalse", false, true}),
                          [](const ::testing::TestParamInfo<GateCase>& info) { return std::string(info.param.What); });
 

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <algorithm>
-#include <functional>
 #include <cctype>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -80,9 +80,7 @@ class RecordingWindows : public os::WindowSearch {
 public:
     RecordingWindows(GuardLog& log, std::function<std::string()> title) : FLog(log), FTitle(std::move(title)) {}
 
-    void Open(const std::string& caption, bool minimised) {
-        FWindows.push_back({caption, minimised});
-    }
+    void Open(const std::string& caption, bool minimised) { FWindows.push_back({caption, minimised}); }
     bool Minimised(const std::string& caption) const {
         for (const auto& w : FWindows)
             if (w.Caption == caption) return w.Minimised;

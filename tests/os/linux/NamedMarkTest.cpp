@@ -180,8 +180,8 @@ TEST_F(NamedMarkTest, KilledHolderDropsItsReference) {
 // than in letter case) are different marks.
 TEST_F(NamedMarkTest, AnyNameIsOneFileInsideTheMarkDirectory) {
     const std::vector<std::string> names = {
-        "OnlyOne/",          "OnlyOne..",          "OnlyOne../../x",   "OnlyOne/etc/passwd", "OnlyOne.",
-        "OnlyOne%2F",        "OnlyOne%",           "OnlyOne\x01\x1f\x7f", "OnlyOne\t\n\r",    "OnlyOne\xc3\xa9\xff",
+        "OnlyOne/",          "OnlyOne..",          "OnlyOne../../x",      "OnlyOne/etc/passwd", "OnlyOne.",
+        "OnlyOne%2F",        "OnlyOne%",           "OnlyOne\x01\x1f\x7f", "OnlyOne\t\n\r",      "OnlyOne\xc3\xa9\xff",
         "OnlyOne*?[]\\'\"$", std::string(80, '/'), std::string(80, '.'),
     };
     std::vector<os::MarkId> ids;

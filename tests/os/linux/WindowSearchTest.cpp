@@ -119,8 +119,8 @@ TEST_F(WindowSearchTest, TellsWhetherACaptionHeadIsShown) {
     MakeWindow(caption);
     ASSERT_TRUE(Eventually([&] { return Windows().FindTopLevel(caption) != nullptr; }));
     const HeadCase cases[] = {
-        {"Twenty characters ab", 20, true},   {"TWENTY CHARACTERS AB-2", 20, true}, {"twenty characters a", 20, false},
-        {"Twenty characters ax", 20, false},  {caption, caption.size(), true},      {caption + "x", 100, false},
+        {"Twenty characters ab", 20, true},  {"TWENTY CHARACTERS AB-2", 20, true}, {"twenty characters a", 20, false},
+        {"Twenty characters ax", 20, false}, {caption, caption.size(), true},      {caption + "x", 100, false},
         {"Twenty characters zz", 18, true},
     };
     for (const HeadCase& c : cases) EXPECT_EQ(Windows().HasCaptionHead(c.Head, c.Length), c.Found) << c.Head;
