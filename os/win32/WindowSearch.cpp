@@ -36,13 +36,21 @@ BOOL CALLBACK MatchHead(HWND w, LPARAM param) {
 
 class Win32Windows : public WindowSearch {
 public:
+    // FindWindowA would return our own hidden windows too (a form's window
+    // exists from its construction, with its stored caption). And a copy
+    // has two windows with its title, its form and its application window:
+    // while it is minimised the form is hidden and only the application
+    // window (the iconic one) tells the state and restores the copy, so a
+    // visible window is taken before a hidden one.
     WindowHandle FindTopLevel(const std::string& caption) override {
-        // FindWindowA would return our own hidden windows too (a form's
-        // window exists from its construction, with its stored caption).
+        HWND hidden = nullptr;
         HWND w = nullptr;
-        while ((w = FindWindowExA(nullptr, w, nullptr, caption.c_str())) != nullptr)
-            if (!OwnWindow(w)) return w;
-        return nullptr;
+        while ((w = FindWindowExA(nullptr, w, nullptr, caption.c_str())) != nullptr) {
+            if (OwnWindow(w)) continue;
+            if (IsWindowVisible(w)) return w;
+            if (!hidden) hidden = w;
+        }
+        return hidden;
     }
     bool HasCaptionHead(const std::string& head, std::size_t length) override {
         HeadSearch search{head, length};
