@@ -22,6 +22,7 @@ TAboutComp::TAboutComp(TComponent* AOwner) : TComponent(AOwner), FMemory(&os::Sy
 TAboutComp::~TAboutComp() {
     delete FStreamCript;
     FStreamCript = nullptr;
+    if (!Designing() && FOnlyOne) ReleaseOnlyOne();
     if (!Designing() && FTryIconActive) {
         DeleteTryIcon();
         DeallocateHWnd(FTryIconWindow);
@@ -31,7 +32,10 @@ TAboutComp::~TAboutComp() {
     FTryIcon = nullptr;
 }
 
-void TAboutComp::Loaded() { TComponent::Loaded(); }
+void TAboutComp::Loaded() {
+    TComponent::Loaded();
+    if (!Designing() && FOnlyOne) CheckOnlyOne();
+}
 
 namespace {
 

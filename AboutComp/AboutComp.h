@@ -11,6 +11,11 @@
 #include "vcl/Graphics.h"
 #include "vcl/StdCtrls.h"
 
+namespace os {
+class MarkTable;
+class WindowSearch;
+}  // namespace os
+
 // The scrambler's keys.
 struct TMessage;
 
@@ -153,3 +158,17 @@ private:
     void* FTryIconWindow = nullptr;
     os::Shell* FShell = &os::SystemShell();
 };
+
+// ---- single-instance guard ----
+// "OnlyOne" and the first 20 characters of the application title: the name
+// of the mark the check made, deleted again by the destructor.
+constexpr int OnlyOneAtomNameSize = 28;
+extern char OnlyOneAtomName[OnlyOneAtomNameSize];
+// Run from Loaded when OnlyOne is set: when another copy has marked itself
+// under this title, brings its window forward and ends this copy. Marks this
+// copy in every case.
+void CheckOnlyOne();
+// Run from the destructor when OnlyOne is set: drops this copy's mark.
+void ReleaseOnlyOne();
+// The marks and windows the guard uses; null for the running system's.
+void SetOnlyOneSystem(os::MarkTable* marks, os::WindowSearch* windows);

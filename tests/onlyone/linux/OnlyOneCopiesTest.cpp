@@ -1,0 +1,282 @@
+// The single-instance guard end to end on X11: real copies of OnlyOneApp
+// (its form stores OnlyOne = True) under a window manager (Xvfb with IceWM),
+// watched through the test's own display connection.
+// GoogleTest first: Xlib's macros (None, Bool) break its headers.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <dirent.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "os/NamedMark.h"
+
+namespace {
+
+// Waits up to ten seconds for another process or the window manager to act.
+bool Eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 500; ++i) {
+        if (done()) return true;
+        usleep(20000);
+    }
+    return done();
+}
+
+// One running copy of the test program, its stdout read through a pipe.
+class Copy {
+public:
+    explicit Copy(const std::string& title) {
+        int out[2];
+        if (pipe(out) != 0) std::abort();
+        FPid = fork();
+        if (FPid == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            close(out[1]);
+            execl(ONLYONE_APP, ONLYONE_APP, title.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        FOut = out[0];
+        char c;
+        while (read(FOut, &c, 1) == 1 && c != '\n') FLine += c;
+    }
+    ~Copy() {
+        if (FPid > 0) {
+            kill(FPid, SIGKILL);
+            waitpid(FPid, nullptr, 0);
+        }
+        close(FOut);
+    }
+    // "runs", or "ends" when the guard found another copy.
+    const std::string& Said() const { return FLine; }
+    pid_t Pid() const { return FPid; }
+
+    // The exit status once the copy has ended by itself, -1 if it does not.
+    int Wait() {
+        int status = 0;
+        if (!Eventually([&] { return waitpid(FPid, &status, WNOHANG) == FPid; })) return -1;
+        FPid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    // Ends the copy without letting it run its destructors.
+    void Kill() {
+        kill(FPid, SIGKILL);
+        waitpid(FPid, nullptr, 0);
+        FPid = -1;
+    }
+
+private:
+    pid_t FPid = -1;
+    int FOut = -1;
+    std::string FLine;
+};
+
+class OnlyOneCopies : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/onlyone-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        FRuntime = tmpl;
+        setenv("XDG_RUNTIME_DIR", FRuntime.c_str(), 1);
+        unsetenv("QT_QPA_PLATFORM");
+        FDisplay = XOpenDisplay(nullptr);
+        ASSERT_NE(FDisplay, nullptr) << "needs an X server with a window manager (DISPLAY)";
+    }
+    void TearDown() override {
+        if (FDisplay) XCloseDisplay(FDisplay);
+        std::system(("rm -rf '" + FRuntime + "'").c_str());
+    }
+
+    Atom Intern(const char* name) { return XInternAtom(FDisplay, name, False); }
+
+    std::vector<long> Longs(Window w, Atom name, Atom type) {
+        std::vector<long> items;
+        Atom actual;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(FDisplay, w, name, 0, 1024, False, type, &actual, &format, &count, &after, &data) ==
+                Success &&
+            data) {
+            if (format == 32) items.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+            XFree(data);
+        }
+        return items;
+    }
+
+    // The managed window of that process, None until there is one.
+    Window WindowOf(const Copy& copy) {
+        for (long w : Longs(DefaultRootWindow(FDisplay), Intern("_NET_CLIENT_LIST"), XA_WINDOW)) {
+            const std::vector<long> pid = Longs(static_cast<Window>(w), Intern("_NET_WM_PID"), XA_CARDINAL);
+            if (!pid.empty() && pid[0] == copy.Pid()) return static_cast<Window>(w);
+        }
+        return None;
+    }
+    Window WaitForWindow(const Copy& copy) {
+        Window w = None;
+        Eventually([&] { return (w = WindowOf(copy)) != None; });
+        return w;
+    }
+    Window Active() {
+        const std::vector<long> a = Longs(DefaultRootWindow(FDisplay), Intern("_NET_ACTIVE_WINDOW"), XA_WINDOW);
+        return a.empty() ? None : static_cast<Window>(a[0]);
+    }
+    bool Iconic(Window w) {
+        const std::vector<long> state = Longs(w, Intern("WM_STATE"), Intern("WM_STATE"));
+        return !state.empty() && state[0] == IconicState;
+    }
+    bool Normal(Window w) {
+        const std::vector<long> state = Longs(w, Intern("WM_STATE"), Intern("WM_STATE"));
+        return !state.empty() && state[0] == NormalState;
+    }
+    // The window manager ignores a request to minimise a window it is still
+    // mapping, so the request is made once the window is shown, and again
+    // until it is seen.
+    bool Minimise(Window w) {
+        if (!Eventually([&] { return Normal(w); })) return false;
+        return Eventually([&] {
+            XIconifyWindow(FDisplay, w, DefaultScreen(FDisplay));
+            XSync(FDisplay, False);
+            usleep(20000);
+            return Iconic(w);
+        });
+    }
+    // Closes the window as its close box does, so the copy ends normally.
+    void Close(Window w) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = Intern("WM_PROTOCOLS");
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(Intern("WM_DELETE_WINDOW"));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(FDisplay, w, False, NoEventMask, &e);
+        XSync(FDisplay, False);
+    }
+    void CloseAndWait(Copy& copy) {
+        const Window w = WindowOf(copy);
+        ASSERT_NE(w, None);
+        Close(w);
+        EXPECT_EQ(copy.Wait(), 0);
+    }
+    std::vector<std::string> MarkFiles() {
+        std::vector<std::string> names;
+        if (DIR* d = opendir((FRuntime + "/pelvorin-marks").c_str())) {
+            while (dirent* e = readdir(d))
+                if (e->d_name[0] != '.') names.push_back(e->d_name);
+            closedir(d);
+        }
+        return names;
+    }
+
+    std::string FRuntime;
+    Display* FDisplay = nullptr;
+};
+
+TEST_F(OnlyOneCopies, SecondCopyEndsAndBringsTheFirstForward) {
+    Copy first("Guard raise");
+    ASSERT_EQ(first.Said(), "runs");
+    const Window w = WaitForWindow(first);
+    ASSERT_NE(w, None);
+    Copy cover("Guard cover");
+    ASSERT_EQ(cover.Said(), "runs");
+    const Window coverWindow = WaitForWindow(cover);
+    ASSERT_TRUE(Eventually([&] { return Active() == coverWindow; }));
+
+    Copy second("Guard raise");
+    EXPECT_EQ(second.Said(), "ends");
+    EXPECT_EQ(second.Wait(), 0);
+    EXPECT_TRUE(Eventually([&] { return Active() == w; }));
+
+    CloseAndWait(cover);
+    CloseAndWait(first);
+    // Every copy, the one told to end included, took its reference away.
+    EXPECT_EQ(os::SystemMarks().Find("OnlyOneGuard raise"), 0u);
+    EXPECT_TRUE(MarkFiles().empty());
+}
+
+// "OnlyOneApp" is also the caption in the program's stored form data, which
+// the second copy's own form carries while the guard searches.
+class OnlyOneRestore : public OnlyOneCopies, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(OnlyOneRestore, MinimisedFirstCopyIsRestored) {
+    const std::string title = GetParam();
+    Copy first(title);
+    ASSERT_EQ(first.Said(), "runs");
+    const Window w = WaitForWindow(first);
+    ASSERT_NE(w, None);
+    ASSERT_TRUE(Minimise(w));
+
+    Copy second(title);
+    EXPECT_EQ(second.Said(), "ends");
+    EXPECT_EQ(second.Wait(), 0);
+    EXPECT_TRUE(Eventually([&] { return !Iconic(w) && Active() == w; }));
+    CloseAndWait(first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, OnlyOneRestore, ::testing::Values("Guard restore", "OnlyOneApp"));
+
+// However the first copy ends, normally or killed without its destructor,
+// the next one runs.
+TEST_F(OnlyOneCopies, NextCopyRunsAfterTheFirstEnded) {
+    for (bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed" : "closed");
+        Copy first("Guard again");
+        ASSERT_EQ(first.Said(), "runs");
+        ASSERT_NE(WaitForWindow(first), None);
+        if (killed)
+            first.Kill();
+        else
+            CloseAndWait(first);
+        Copy next("Guard again");
+        EXPECT_EQ(next.Said(), "runs");
+        ASSERT_NE(WaitForWindow(next), None);
+        CloseAndWait(next);
+    }
+    EXPECT_TRUE(MarkFiles().empty());
+}
+
+struct SharedTitles {
+    const char* First;
+    const char* Second;
+};
+
+class OnlyOneSharedMark : public OnlyOneCopies, public ::testing::WithParamInterface<SharedTitles> {};
+
+TEST_P(OnlyOneSharedMark, TitlesWithOneMarkBlockEachOther) {
+    Copy first(GetParam().First);
+    ASSERT_EQ(first.Said(), "runs");
+    ASSERT_NE(WaitForWindow(first), None);
+    Copy second(GetParam().Second);
+    EXPECT_EQ(second.Said(), "ends");
+    EXPECT_EQ(second.Wait(), 0);
+    CloseAndWait(first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, OnlyOneSharedMark,
+                         ::testing::Values(SharedTitles{"Twenty characters ab-1", "Twenty characters ab-2"},
+                                           SharedTitles{"Guard Letter Case", "gUARD lETTER cASE"}));
+
+TEST_F(OnlyOneCopies, OnlyTheFirst20CharactersOfTheTitleCount) {
+    Copy first("Twenty characters ab");
+    ASSERT_EQ(first.Said(), "runs");
+    Copy other("Twenty characters aB?");
+    EXPECT_EQ(other.Said(), "ends");
+    Copy third("Twenty characters a_");
+    EXPECT_EQ(third.Said(), "runs");
+    ASSERT_NE(WaitForWindow(third), None);
+    CloseAndWait(third);
+    ASSERT_NE(WaitForWindow(first), None);
+    CloseAndWait(first);
+}
+
+}  // namespace
