@@ -19,10 +19,9 @@ struct TDot {
 
 // The logo's dots in the order they are made (and painted).
 const TDot Dots[16] = {
-    {29, 29, clBlue},   {29, 22, DotLight}, {29, 15, DotLight}, {29, 8, DotLight},
-    {22, 8, DotLight},  {15, 8, DotLight},  {8, 8, clBlue},     {8, 15, clBlue},
-    {8, 22, clBlue},    {8, 29, DotLight},  {15, 29, clBlue},   {22, 29, clBlue},
-    {22, 22, clBlue},   {15, 22, DotLight}, {15, 15, clBlue},   {22, 15, DotLight},
+    {29, 29, clBlue}, {29, 22, DotLight}, {29, 15, DotLight}, {29, 8, DotLight},  {22, 8, DotLight}, {15, 8, DotLight},
+    {8, 8, clBlue},   {8, 15, clBlue},    {8, 22, clBlue},    {8, 29, DotLight},  {15, 29, clBlue},  {22, 29, clBlue},
+    {22, 22, clBlue}, {15, 22, DotLight}, {15, 15, clBlue},   {22, 15, DotLight},
 };
 
 struct TBand {

@@ -43,7 +43,8 @@ inline bool OpenAboutAnd(TComponent* owner, const std::function<void()>& open, c
 inline bool ShowAboutAnd(
     TAboutComp* comp, TComponent* owner, const TBoxAction& whileOpen,
     const TBoxAction& close = [](TForm* box) { box->Close(); }) {
-    return OpenAboutAnd(owner, [comp] { comp->ShowAbout(); }, whileOpen, close);
+    return OpenAboutAnd(
+        owner, [comp] { comp->ShowAbout(); }, whileOpen, close);
 }
 
 }  // namespace aboutharness

@@ -34,8 +34,8 @@ struct TDot {
 };
 // In the order the box makes them.
 const TDot Dots[16] = {
-    {29, 29, Blue}, {29, 22, Light}, {29, 15, Light}, {29, 8, Light}, {22, 8, Light},  {15, 8, Light},
-    {8, 8, Blue},   {8, 15, Blue},   {8, 22, Blue},   {8, 29, Light}, {15, 29, Blue},  {22, 29, Blue},
+    {29, 29, Blue}, {29, 22, Light}, {29, 15, Light}, {29, 8, Light},  {22, 8, Light}, {15, 8, Light},
+    {8, 8, Blue},   {8, 15, Blue},   {8, 22, Blue},   {8, 29, Light},  {15, 29, Blue}, {22, 29, Blue},
     {22, 22, Blue}, {15, 22, Light}, {15, 15, Blue},  {22, 15, Light},
 };
 

@@ -100,8 +100,8 @@ TEST_F(AboutBox, TheControlsInPaintingOrder) {
         const struct {
             int left, top;
             TColor brush;
-        } dots[16] = {{29, 29, B}, {29, 22, A}, {29, 15, A}, {29, 8, A},  {22, 8, A},  {15, 8, A},
-                      {8, 8, B},   {8, 15, B},  {8, 22, B},  {8, 29, A},  {15, 29, B}, {22, 29, B},
+        } dots[16] = {{29, 29, B}, {29, 22, A}, {29, 15, A}, {29, 8, A}, {22, 8, A},  {15, 8, A},
+                      {8, 8, B},   {8, 15, B},  {8, 22, B},  {8, 29, A}, {15, 29, B}, {22, 29, B},
                       {22, 22, B}, {15, 22, A}, {15, 15, B}, {22, 15, A}};
         for (int i = 0; i < 16; ++i) {
             auto* dot = dynamic_cast<TShape*>(panel->Controls(4 + i));
@@ -217,10 +217,12 @@ TEST_F(AboutBox, LeavesTheKeyAndTheHeadingAndNoBox) {
 TEST_F(AboutBox, OpensAgainAfterEveryClose) {
     for (int i = 0; i < 5; ++i) {
         String heading;
-        ASSERT_TRUE(ShowAboutAnd(comp, owner.get(), [&](TForm* box) {
-            auto* panel = static_cast<TWinControl*>(box->Controls(0));
-            heading = static_cast<TLabel*>(panel->Controls(20))->Caption();
-        })) << "opening " << i;
+        ASSERT_TRUE(ShowAboutAnd(comp, owner.get(),
+                                 [&](TForm* box) {
+                                     auto* panel = static_cast<TWinControl*>(box->Controls(0));
+                                     heading = static_cast<TLabel*>(panel->Controls(20))->Caption();
+                                 }))
+            << "opening " << i;
         EXPECT_EQ(heading, "Pelvorin Works") << "opening " << i;
         EXPECT_EQ(FindBox(owner.get()), nullptr);
     }

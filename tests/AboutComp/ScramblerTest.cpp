@@ -165,8 +165,7 @@ TEST_F(Scrambler, TheOffsetRunsUpToThePeriodAndRestarts) {
             {1, 1}, {2, 2}, {P - 1, P - 1}, {P, R}, {P + 1, R + 1}, {2 * P - R - 1, P - 1}, {2 * P - R, R},
         };
         for (const auto& c : cases)
-            EXPECT_EQ(offsetAt(c[0]), static_cast<std::uint8_t>(c[1]))
-                << "key " << k.key << ", position " << c[0];
+            EXPECT_EQ(offsetAt(c[0]), static_cast<std::uint8_t>(c[1])) << "key " << k.key << ", position " << c[0];
     }
 }
 

@@ -53,12 +53,11 @@ private slots:
 
     void thePictureShowsTheBandsLogoAndTexts() {
         QImage image;
-        QVERIFY(aboutharness::ShowAboutAnd(comp, owner.get(), [&](TForm* box) {
-            image = static_cast<QWidget*>(box->Handle())->grab().toImage();
-        }));
-        const auto failures = aboutpixels::Check(
-            [&](int x, int y) { return static_cast<std::uint32_t>(image.pixel(x, y)) & 0xFFFFFFu; },
-            image.width(), image.height(), 48);
+        QVERIFY(aboutharness::ShowAboutAnd(
+            comp, owner.get(), [&](TForm* box) { image = static_cast<QWidget*>(box->Handle())->grab().toImage(); }));
+        const auto failures =
+            aboutpixels::Check([&](int x, int y) { return static_cast<std::uint32_t>(image.pixel(x, y)) & 0xFFFFFFu; },
+                               image.width(), image.height(), 48);
         for (const auto& f : failures) qWarning("%s", f.c_str());
         if (!failures.empty()) image.save("AboutBoxGrabTest-failed.png");
         QVERIFY(failures.empty());
@@ -81,7 +80,8 @@ private slots:
             QCloseEvent close;
             QApplication::sendEvent(static_cast<QWidget*>(box->Handle()), &close);
         };
-        QVERIFY(aboutharness::ShowAboutAnd(comp, owner.get(), [](TForm*) {}, closeEvent));
+        QVERIFY(aboutharness::ShowAboutAnd(
+            comp, owner.get(), [](TForm*) {}, closeEvent));
         QVERIFY(aboutharness::FindBox(owner.get()) == nullptr);
     }
 
