@@ -116,4 +116,4 @@ private:
 };
 
 QTEST_MAIN(AboutBoxGrabTest)
-#include "AboutBoxGrabTest.moc"
+#include "test_AboutBox.moc"

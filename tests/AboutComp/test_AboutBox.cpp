@@ -256,9 +256,3 @@ TEST(AboutCommand, AboutOpensTheComponentsBox) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    Application->Initialize(argc, argv);
-    return RUN_ALL_TESTS();
-}

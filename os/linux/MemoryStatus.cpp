@@ -1,0 +1,152 @@
+// Linux memory status from /proc, and fresh memory made resident with the
+// kernel's populate call.
+//
+// The counts follow what Windows means by them:
+//   TotalPhys      MemTotal
+//   AvailPhys      MemAvailable (what can be had without swapping)
+//   TotalPageFile  MemTotal + SwapTotal   (the commit limit as Windows counts it)
+//   AvailPageFile  MemAvailable + SwapFree
+//   TotalVirtual   the process's user address space, or RLIMIT_AS when smaller
+//   AvailVirtual   TotalVirtual - VmSize
+#include "os/MemoryStatus.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23  // Linux 5.14; older headers lack the name
+#endif
+
+namespace os {
+namespace {
+
+constexpr std::uint64_t KiB = 1024;
+
+// Reads a small /proc file into buf (NUL-terminated); false when it cannot.
+// Plain read(): this runs twice a second.
+bool ReadProcFile(const char* path, char* buf, std::size_t size) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::size_t used = 0;
+    while (used + 1 < size) {
+        const ssize_t n = ::read(fd, buf + used, size - 1 - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        used += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    buf[used] = '\0';
+    return used > 0;
+}
+
+// The number after "key:" at the start of a line, in the file's unit (kB).
+bool FindField(const char* text, const char* key, std::uint64_t& value) {
+    const std::size_t keyLen = std::strlen(key);
+    for (const char* line = text; *line;) {
+        if (std::strncmp(line, key, keyLen) == 0 && line[keyLen] == ':') {
+            const char* p = line + keyLen + 1;
+            while (*p == ' ' || *p == '\t') ++p;
+            if (*p < '0' || *p > '9') return false;
+            std::uint64_t v = 0;
+            for (; *p >= '0' && *p <= '9'; ++p) v = v * 10 + static_cast<std::uint64_t>(*p - '0');
+            value = v;
+            return true;
+        }
+        const char* next = std::strchr(line, '\n');
+        if (!next) break;
+        line = next + 1;
+    }
+    return false;
+}
+
+std::uint64_t UserAddressSpace() {
+#if defined(__x86_64__)
+    // 47-bit user space with 4-level paging; 5-level machines hand out the
+    // higher addresses only to programs that ask for them.
+    std::uint64_t space = std::uint64_t{1} << 47;
+#elif defined(__aarch64__)
+    std::uint64_t space = std::uint64_t{1} << 48;
+#elif UINTPTR_MAX == 0xFFFFFFFFu
+    std::uint64_t space = std::uint64_t{3} << 30;
+#else
+    std::uint64_t space = std::uint64_t{1} << 47;
+#endif
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<std::uint64_t>(limit.rlim_cur) < space)
+        space = static_cast<std::uint64_t>(limit.rlim_cur);
+    return space;
+}
+
+class LinuxMemory : public MemorySystem {
+public:
+    MemoryStatus Status() override {
+        MemoryStatus s;
+        char buf[8192];
+        if (ReadProcFile("/proc/meminfo", buf, sizeof buf)) {
+            std::uint64_t total = 0, avail = 0, swapTotal = 0, swapFree = 0;
+            FindField(buf, "MemTotal", total);
+            if (!FindField(buf, "MemAvailable", avail)) {
+                // Kernels before 3.14 lack MemAvailable: the usual estimate.
+                std::uint64_t memFree = 0, buffers = 0, cached = 0;
+                FindField(buf, "MemFree", memFree);
+                FindField(buf, "Buffers", buffers);
+                FindField(buf, "Cached", cached);
+                avail = memFree + buffers + cached;
+            }
+            FindField(buf, "SwapTotal", swapTotal);
+            FindField(buf, "SwapFree", swapFree);
+            s.TotalPhys = total * KiB;
+            s.AvailPhys = avail * KiB;
+            s.TotalPageFile = (total + swapTotal) * KiB;
+            s.AvailPageFile = (avail + swapFree) * KiB;
+            if (total > 0 && avail <= total) s.MemoryLoad = static_cast<std::uint32_t>((total - avail) * 100 / total);
+        }
+        s.TotalVirtual = UserAddressSpace();
+        std::uint64_t vmSize = 0;
+        if (ReadProcFile("/proc/self/status", buf, sizeof buf) && FindField(buf, "VmSize", vmSize))
+            vmSize *= KiB;
+        s.AvailVirtual = vmSize < s.TotalVirtual ? s.TotalVirtual - vmSize : 0;
+        return s;
+    }
+
+    void* CommitResident(std::uint64_t bytes) override {
+        if (bytes == 0 || bytes > SIZE_MAX) return nullptr;
+        const std::size_t size = static_cast<std::size_t>(bytes);
+        void* block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) return nullptr;
+        int rc;
+        do {
+            rc = ::madvise(block, size, MADV_POPULATE_WRITE);
+        } while (rc != 0 && errno == EINTR);
+        if (rc == 0) return block;
+        if (errno == EINVAL) {
+            // A kernel without the populate call: write one byte a page.
+            const long page = ::sysconf(_SC_PAGESIZE);
+            const std::size_t step = page > 0 ? static_cast<std::size_t>(page) : 4096;
+            auto* bytesOf = static_cast<volatile unsigned char*>(block);
+            for (std::size_t i = 0; i < size; i += step) bytesOf[i] = 0;
+            return block;
+        }
+        // ENOMEM and the like: the system cannot back the block after all.
+        ::munmap(block, size);
+        return nullptr;
+    }
+
+    void Release(void* block, std::uint64_t bytes) override {
+        if (block) ::munmap(block, static_cast<std::size_t>(bytes));
+    }
+};
+
+}  // namespace
+
+MemorySystem& SystemMemory() {
+    static LinuxMemory memory;
+    return memory;
+}
+
+}  // namespace os

@@ -1,0 +1,53 @@
+// A memory system whose status the test chooses and whose commits are only
+// recorded: the real one would need the machine's memory to be in a given
+// state, and would take it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include "os/MemoryStatus.h"
+
+class FakeMemory : public os::MemorySystem {
+public:
+    static constexpr std::uint64_t MiB = 1048576;
+
+    os::MemoryStatus status;
+    std::vector<std::uint64_t> commits;   // bytes asked for, in order
+    std::vector<std::uint64_t> releases;  // bytes released, in order
+    bool refuse = false;                  // CommitResident returns null
+    bool raise = false;                   // CommitResident throws
+    std::function<void()> duringCommit;   // runs inside CommitResident
+    int statusReads = 0;
+
+    // Plenty of everything unless a test says otherwise.
+    FakeMemory() {
+        status.TotalPhys = 16384 * MiB;
+        status.AvailPhys = 12288 * MiB;
+        status.TotalPageFile = 16384 * MiB;
+        status.AvailPageFile = 12288 * MiB;
+        status.TotalVirtual = std::uint64_t{1} << 47;
+        status.AvailVirtual = (std::uint64_t{1} << 47) - 64 * MiB;
+    }
+
+    os::MemoryStatus Status() override {
+        ++statusReads;
+        return status;
+    }
+    void* CommitResident(std::uint64_t bytes) override {
+        commits.push_back(bytes);
+        if (duringCommit) duringCommit();
+        if (raise) throw std::bad_alloc();
+        return refuse ? nullptr : &FBlock;
+    }
+    void Release(void* block, std::uint64_t bytes) override {
+        if (block != &FBlock) throw std::logic_error("released a block that was not committed");
+        releases.push_back(bytes);
+    }
+
+private:
+    char FBlock = 0;
+};

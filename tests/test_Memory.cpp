@@ -1,0 +1,190 @@
+// TAboutComp's memory figures and the freeing of memory, on a memory status
+// the test chooses.
+#include <gtest/gtest.h>
+
+#include "AboutComp/AboutComp.h"
+#include "tests/FakeMemory.h"
+
+namespace {
+
+constexpr std::uint64_t MiB = FakeMemory::MiB;
+constexpr std::uint64_t GiB = 1024 * MiB;
+
+struct Rounding {
+    const char* what;
+    std::uint64_t bytes;
+    std::int64_t mib;
+};
+
+const Rounding rounding[] = {
+    {"zero", 0, 0},
+    {"one byte less than half a MiB", MiB / 2 - 1, 0},
+    {"one byte less than 1 MiB", MiB - 1, 1},
+    {"exactly one and a half MiB", MiB + MiB / 2, 1},
+    // 0.5001 MiB is 524392.85 bytes: the first byte count at or above it
+    // rounds up, the one below does not.
+    {"0.5001 MiB over 5 MiB", 5 * MiB + 524393, 6},
+    {"just under 0.5001 MiB over 5 MiB", 5 * MiB + 524392, 5},
+    {"above 4 GiB", 24 * GiB + 3 * MiB, 24579},
+    {"the 47-bit address space", std::uint64_t{1} << 47, 134217728},
+    {"the largest count", UINT64_MAX, 17592186044416},
+};
+
+class BytesToMiB : public testing::TestWithParam<Rounding> {};
+
+TEST_P(BytesToMiB, RoundsAtPointFiveThousandOne) {
+    EXPECT_EQ(TAboutComp::BytesToMiB(GetParam().bytes), GetParam().mib) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BytesToMiB, testing::ValuesIn(rounding));
+
+class AboutCompMemory : public testing::Test {
+protected:
+    AboutCompMemory() : comp(nullptr) { comp.SetMemorySystem(&memory); }
+
+    void LinkAll() {
+        comp.SetLabelTotalMem(&l[0]);
+        comp.SetLabelTotalMemV(&l[1]);
+        comp.SetLabelFreeMemory(&l[2]);
+        comp.SetLabelSwapOcupied(&l[3]);
+        comp.SetLabelFreeHard(&l[4]);
+        comp.SetLabelDiskUsage(&l[5]);
+    }
+
+    FakeMemory memory;
+    TAboutComp comp;
+    TLabel l[6] = {TLabel(nullptr), TLabel(nullptr), TLabel(nullptr),
+                   TLabel(nullptr), TLabel(nullptr), TLabel(nullptr)};
+};
+
+TEST_F(AboutCompMemory, CaptionsForChosenStatistics) {
+    memory.status.TotalPhys = 24 * GiB;
+    memory.status.AvailPhys = 20 * GiB + MiB / 2;  // rounds down
+    memory.status.TotalPageFile = 32 * GiB;
+    memory.status.AvailPageFile = 28 * GiB - MiB / 4;
+    memory.status.TotalVirtual = std::uint64_t{1} << 47;
+    memory.status.AvailVirtual = (std::uint64_t{1} << 47) - 300 * MiB - MiB / 2 - 1;  // 300.5 MiB + 1 byte used
+    LinkAll();
+    comp.RefreshMemory();
+
+    EXPECT_EQ(l[0].Caption(), "Total Memory  : 24576 Mb");
+    EXPECT_EQ(l[1].Caption(), "Total MemoryV : 300 Mb");
+    EXPECT_EQ(l[2].Caption(), "Ridi  Zurory  : 20480 Mb");
+    EXPECT_EQ(l[3].Caption(), "Swap file     : 4096 Mb");
+    EXPECT_EQ(l[4].Caption(), "Avail. page   : 28672 Mb");
+    EXPECT_EQ(l[5].Caption(), "Disk usage    : 134217728 Mb");
+    EXPECT_EQ(comp.FreeMemory(), 20480);
+    EXPECT_EQ(comp.SwapOcupied(), 4096);
+    EXPECT_EQ(comp.DiskUsage(), 134217728);
+}
+
+TEST_F(AboutCompMemory, EmptyMemoryShowsZeros) {
+    memory.status = os::MemoryStatus{};
+    LinkAll();
+    comp.RefreshMemory();
+    EXPECT_EQ(l[0].Caption(), "Total Memory  : 0 Mb");
+    EXPECT_EQ(l[5].Caption(), "Disk usage    : 0 Mb");
+}
+
+TEST_F(AboutCompMemory, WithoutLinksOnlyTheStatisticsChange) {
+    for (TLabel& label : l) label.SetCaption("-");
+    comp.SetLabelFreeMemory(&l[2]);
+    comp.RefreshMemory();
+    EXPECT_EQ(comp.TotalMem(), 16384);
+    EXPECT_EQ(comp.TotalMemV(), 64);
+    EXPECT_EQ(l[2].Caption(), "Ridi  Zurory  : 12288 Mb");
+    for (int i : {0, 1, 3, 4, 5}) EXPECT_EQ(l[i].Caption(), "-") << i;
+}
+
+TEST_F(AboutCompMemory, LabelsSizeToTheirCaption) {
+    LinkAll();
+    comp.RefreshMemory();
+    const int before = l[2].Width();
+    memory.status.AvailPhys = 1 * MiB;
+    comp.RefreshMemory();
+    EXPECT_LT(l[2].Width(), before);
+    EXPECT_EQ(l[2].Width(), TextExtent(*l[2].Font(), l[2].Caption()).cx);
+}
+
+struct Safe {
+    const char* what;
+    int amount;
+    std::uint64_t availPageFile;
+    std::uint64_t totalPhys;
+    std::uint64_t bytes;
+};
+
+// Reserve: the larger of 2% of physical memory and 128 MiB.
+const Safe safe[] = {
+    {"nothing for zero", 0, 12 * GiB, 16 * GiB, 0},
+    {"nothing for a negative amount", -1, 12 * GiB, 16 * GiB, 0},
+    {"nothing for the most negative amount", INT32_MIN, 12 * GiB, 16 * GiB, 0},
+    {"one MiB", 1, 12 * GiB, 16 * GiB, MiB},
+    {"2048 MiB is 2 GiB, not nothing", 2048, 12 * GiB, 16 * GiB, 2 * GiB},
+    {"4097 MiB is not 1 MiB", 4097, 12 * GiB, 16 * GiB, 4097 * MiB},
+    {"limited by the reserve of 2% of RAM", 20000, 12 * GiB, 16 * GiB, 12 * GiB - 16 * GiB / 50},
+    {"limited by the 128 MiB floor on small RAM", 5000, 1 * GiB, 4 * GiB, 1 * GiB - 128 * MiB},
+    {"exactly at the limit", 896, 1 * GiB, 4 * GiB, 896 * MiB},
+    {"nothing when less than the reserve is left", 10, 100 * MiB, 4 * GiB, 0},
+    {"the largest amount", INT32_MAX, 64 * GiB, 16 * GiB, 64 * GiB - 16 * GiB / 50},
+};
+
+class SafeFreeBytes : public testing::TestWithParam<Safe> {};
+
+TEST_P(SafeFreeBytes, Table) {
+    os::MemoryStatus s;
+    s.TotalPhys = GetParam().totalPhys;
+    s.AvailPageFile = GetParam().availPageFile;
+    EXPECT_EQ(TAboutComp::SafeFreeBytes(GetParam().amount, s), GetParam().bytes) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SafeFreeBytes, testing::ValuesIn(safe));
+
+TEST_F(AboutCompMemory, TryFreeCommitsAndReleasesTheBlock) {
+    comp.TryFree(5);
+    ASSERT_EQ(memory.commits, std::vector<std::uint64_t>{5 * MiB});
+    EXPECT_EQ(memory.releases, std::vector<std::uint64_t>{5 * MiB});
+}
+
+TEST_F(AboutCompMemory, TryFreeAsksForNoMoreThanTheSystemCanBack) {
+    memory.status.TotalPhys = 8 * GiB;
+    memory.status.AvailPageFile = 2 * GiB;
+    comp.TryFree(8192);
+    ASSERT_EQ(memory.commits.size(), 1u);
+    EXPECT_EQ(memory.commits[0], 2 * GiB - 8 * GiB / 50);
+}
+
+TEST_F(AboutCompMemory, TryFreeOfNothingCommitsNothing) {
+    for (int amount : {0, -1, -4096}) comp.TryFree(amount);
+    memory.status.AvailPageFile = 64 * MiB;
+    comp.TryFree(10);
+    EXPECT_TRUE(memory.commits.empty());
+}
+
+TEST_F(AboutCompMemory, RefusedOrFailingCommitIsSwallowed) {
+    memory.refuse = true;
+    EXPECT_NO_THROW(comp.TryFree(3));
+    memory.refuse = false;
+    memory.raise = true;
+    EXPECT_NO_THROW(comp.TryFree(4));
+    EXPECT_EQ(memory.commits.size(), 2u);
+    EXPECT_TRUE(memory.releases.empty());
+}
+
+TEST(AboutCompDefaults, AfterConstruction) {
+    TAboutComp comp(nullptr);
+    EXPECT_EQ(comp.Version(), "1.0");
+    EXPECT_EQ(comp.Product(), "");
+    EXPECT_EQ(comp.Cheia(), unu);
+    EXPECT_FALSE(comp.OnlyOne());
+    EXPECT_FALSE(comp.TryIconActive());
+    EXPECT_FALSE(comp.HideFromTaskBar());
+    ASSERT_NE(comp.StreamCript(), nullptr);
+    EXPECT_EQ(comp.StreamCript()->Size(), 0);
+    ASSERT_NE(comp.TryIcon(), nullptr);
+    EXPECT_TRUE(comp.TryIcon()->Empty());
+    EXPECT_EQ(comp.FreeMemory(), 0);
+    EXPECT_EQ(comp.LabelFreeMemory(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,319 @@
+// Qt backend of vcl/Forms.h: a form is a top-level QWidget whose size is the
+// form's client size; the application object wraps the QApplication, and
+// its title is the X11 icon name of the main form's window.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QEventLoop>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <vector>
+
+#include "vcl/Forms.h"
+#include "vcl/qt/QtBridge.h"
+
+using qtbridge::ToQ;
+
+struct TApplication::Peer {
+    QApplication* Owned = nullptr;  // null when the QApplication is someone else's
+    int Argc = 0;
+};
+
+namespace {
+
+class TFormPeer;
+
+class TFormWidget : public QWidget {
+public:
+    TFormWidget(TFormPeer* peer) : QWidget(nullptr, Qt::Window), FPeer(peer) {}
+
+protected:
+    bool event(QEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    TFormPeer* FPeer;
+};
+
+// The application title, shown by X11 taskbars as the main window's icon name.
+void ApplyTitle(QWidget* window) {
+    if (!window || !window->windowHandle()) return;
+    window->setWindowIconText(ToQ(Application->Title()));
+    // Qt writes only _NET_WM_ICON_NAME; taskbars that read the older
+    // WM_ICON_NAME (IceWM's among them) need both.
+    qtbridge::SetX11IconName(window, Application->Title());
+}
+
+// The form's first control in tab order that can take the keyboard focus.
+TWinControl* FirstTabStop(TWinControl* parent) {
+    std::vector<TWinControl*> candidates;
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        auto* c = dynamic_cast<TWinControl*>(parent->Controls(i));
+        if (c && c->TabStop() && c->Enabled() && c->Visible()) candidates.push_back(c);
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](TWinControl* a, TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
+    return candidates.empty() ? nullptr : candidates.front();
+}
+
+class TFormPeer : public TControl::Peer {
+public:
+    explicit TFormPeer(TForm* form) : FForm(form), FWidget(new TFormWidget(this)) {
+        FWidget->setAutoFillBackground(true);
+        ApplyFlags();
+        ApplySize();
+        ApplyColor();
+        FWidget->setWindowTitle(ToQ(form->Caption()));
+    }
+    ~TFormPeer() override { delete FWidget.data(); }
+
+    void Changed(TChange what) override {
+        if (!FWidget) return;
+        switch (what) {
+        case TChange::Bounds: ApplySize(); break;
+        case TChange::Text: FWidget->setWindowTitle(ToQ(FForm->Caption())); break;
+        case TChange::Color: ApplyColor(); break;
+        case TChange::Style: ApplyFlags(); break;
+        case TChange::Enabled: FWidget->setEnabled(FForm->Enabled()); break;
+        case TChange::Font: FWidget->setFont(qtbridge::ToQFont(*FForm->Font())); break;
+        case TChange::Visible: FForm->Visible() ? ShowWindow() : FWidget->hide(); break;
+        default: break;
+        }
+    }
+    void* Handle() override { return FWidget.data(); }
+    void SetFocus() override {
+        if (FWidget) FWidget->setFocus(Qt::OtherFocusReason);
+    }
+    bool Focused() const override { return FWidget && FWidget->hasFocus(); }
+
+    TForm* Form() const { return FForm; }
+    QWidget* Widget() const { return FWidget.data(); }
+    QEventLoop* ModalLoop = nullptr;
+
+private:
+    bool FixedSize() const { return FForm->BorderStyle() != TBorderStyle::bsSizeable &&
+                                    FForm->BorderStyle() != TBorderStyle::bsSizeToolWin; }
+
+    Qt::WindowFlags BaseFlags() const {
+        Qt::WindowFlags f = Qt::Window;
+        const TBorderStyle bs = FForm->BorderStyle();
+        if (bs == TBorderStyle::bsNone) return f | Qt::FramelessWindowHint;
+        if (bs == TBorderStyle::bsToolWindow || bs == TBorderStyle::bsSizeToolWin) f = Qt::Tool;
+        // Only the buttons asked for: without the customize hint Qt adds its defaults.
+        f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        const TBorderIcons icons = FForm->BorderIcons();
+        if (icons.Contains(TBorderIcon::biSystemMenu)) {
+            f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+            const bool dialog = bs == TBorderStyle::bsDialog || bs == TBorderStyle::bsToolWindow ||
+                                bs == TBorderStyle::bsSizeToolWin;
+            if (!dialog && icons.Contains(TBorderIcon::biMinimize)) f |= Qt::WindowMinimizeButtonHint;
+            if (!dialog && icons.Contains(TBorderIcon::biMaximize) && !FixedSize()) f |= Qt::WindowMaximizeButtonHint;
+        }
+        if (FixedSize()) f |= Qt::MSWindowsFixedSizeDialogHint;
+        return f;
+    }
+
+    void ApplyFlags() {
+        const bool onTop = FForm->FormStyle() == TFormStyle::fsStayOnTop;
+        const Qt::WindowFlags base = BaseFlags();
+        QWindow* window = FWidget->windowHandle();
+        if (!window || base != FAppliedBase) {
+            // Before the native window exists the flags are free to change;
+            // afterwards a change of border recreates it, shown again if it was.
+            const bool wasVisible = FWidget->isVisible();
+            FWidget->setWindowFlags(base | (onTop ? Qt::WindowStaysOnTopHint : Qt::WindowFlags()));
+            FAppliedBase = base;
+            if (wasVisible) FWidget->show();
+            window = FWidget->windowHandle();
+            if (!window) return;
+        }
+        // QWidget::setWindowFlag would hide the window and make a new X window;
+        // the QWindow flag toggles _NET_WM_STATE_ABOVE on the mapped window in
+        // place, so it neither disappears nor moves.
+        if (window->flags().testFlag(Qt::WindowStaysOnTopHint) != onTop) window->setFlag(Qt::WindowStaysOnTopHint, onTop);
+    }
+
+    void ApplySize() {
+        const int w = std::max(0, FForm->ClientWidth()), h = std::max(0, FForm->ClientHeight());
+        if (FixedSize()) {
+            FWidget->setFixedSize(w, h);
+        } else {
+            FWidget->setMinimumSize(0, 0);
+            FWidget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            FWidget->resize(w, h);
+        }
+        // A centred form is placed when it is first shown.
+        if (FForm->Position() == TPosition::poDesigned || FShown) FWidget->move(FForm->Left(), FForm->Top());
+    }
+
+    void ApplyColor() {
+        QPalette pal = FWidget->palette();
+        pal.setColor(QPalette::Window, qtbridge::ToQColor(FForm->Color()));
+        FWidget->setPalette(pal);
+    }
+
+    void ShowWindow() {
+        if (!FShown) {
+            FShown = true;
+            if (FForm->Position() == TPosition::poScreenCenter) {
+                QScreen* screen = FWidget->screen() ? FWidget->screen() : QGuiApplication::primaryScreen();
+                if (screen) {
+                    const QRect g = screen->geometry();
+                    const int x = g.x() + (g.width() - FForm->Width()) / 2;
+                    const int y = g.y() + (g.height() - FForm->Height()) / 2;
+                    FForm->SetBounds(x, y, FForm->Width(), FForm->Height());
+                }
+            }
+        }
+        FWidget->show();
+        if (TWinControl* first = FirstTabStop(FForm)) {
+            if (!FWidget->focusWidget()) first->SetFocus();
+        }
+    }
+
+    TForm* FForm;
+    QPointer<TFormWidget> FWidget;
+    Qt::WindowFlags FAppliedBase;
+    bool FShown = false;
+};
+
+bool TFormWidget::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) FPeer->Form()->Activate();
+    return QWidget::event(e);
+}
+
+void TFormWidget::contextMenuEvent(QContextMenuEvent* e) {
+    FPeer->Form()->ContextPopup(e->globalPos().x(), e->globalPos().y());
+    e->accept();
+}
+
+void TFormWidget::closeEvent(QCloseEvent* e) {
+    e->accept();
+    TForm* form = FPeer->Form();
+    if (FPeer->ModalLoop) {
+        if (form->ModalResult() == mrNone) form->SetModalResult(mrCancel);
+        FPeer->ModalLoop->quit();
+    } else if (Application && Application->MainForm() == form) {
+        Application->Terminate();
+    }
+}
+
+void TFormWidget::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (Application && Application->MainForm() == FPeer->Form()) ApplyTitle(this);
+}
+
+TFormPeer* FormPeer(const TForm* form) { return static_cast<TFormPeer*>(form->GetPeer()); }
+
+}  // namespace
+
+void TForm::CreatePeer() { FPeer = new TFormPeer(this); }
+
+TSize TForm::FrameSize() const {
+    // The window manager draws the frame, and its size is known only once the
+    // window is mapped. A fixed estimate keeps Width - ClientWidth constant, so
+    // setting the outer bounds never changes the client size behind our back.
+    switch (FBorderStyle) {
+    case TBorderStyle::bsNone: return TSize{0, 0};
+    case TBorderStyle::bsToolWindow:
+    case TBorderStyle::bsSizeToolWin: return TSize{6, 22};
+    default: return TSize{8, 30};
+    }
+}
+
+void TForm::Show() {
+    QWidget* w = static_cast<QWidget*>(Handle());
+    const bool wasVisible = w && w->isVisible();
+    SetVisible(true);
+    if (!w) return;
+    // A window being mapped goes on top by itself; one already shown is raised.
+    if (wasVisible) w->raise();
+    w->activateWindow();
+}
+
+void TForm::Hide() { SetVisible(false); }
+
+void TForm::Close() {
+    if (QWidget* w = static_cast<QWidget*>(Handle())) w->close();
+}
+
+TModalResult TForm::ShowModal() {
+    TFormPeer* peer = FormPeer(this);
+    if (!peer || !peer->Widget()) return mrCancel;
+    QWidget* w = peer->Widget();
+    SetModalResult(mrNone);
+    w->setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    peer->ModalLoop = &loop;
+    w->winId();
+    if (Application && Application->MainForm() && Application->MainForm() != this) {
+        if (auto* owner = static_cast<QWidget*>(Application->MainForm()->Handle()); owner && owner->windowHandle())
+            w->windowHandle()->setTransientParent(owner->windowHandle());
+    }
+    Show();
+    loop.exec();
+    peer->ModalLoop = nullptr;
+    Hide();
+    w->setWindowModality(Qt::NonModal);
+    return ModalResult() == mrNone ? mrCancel : ModalResult();
+}
+
+TApplication::~TApplication() {
+    // The forms' widgets go before the QApplication they live in.
+    DestroyComponents();
+    if (FPeer) delete FPeer->Owned;
+    delete FPeer;
+}
+
+void TApplication::Initialize(int argc, char** argv) {
+    if (!FPeer) FPeer = new Peer;
+    if (!QApplication::instance()) {
+        static char name[] = "Pelvorin";
+        static char* fallback[] = {name, nullptr};
+        FPeer->Argc = argv ? argc : 1;
+        FPeer->Owned = new QApplication(FPeer->Argc, argv ? argv : fallback);
+    }
+    // The loop ends when the main form closes, not when the last window does
+    // (a modal box may be the last one visible for a moment).
+    QApplication::setQuitOnLastWindowClosed(false);
+    qtbridge::InstallFontSubstitutions();
+}
+
+void TApplication::FormCreated(TForm* form) {
+    if (form == FMainForm) ApplyTitle(static_cast<QWidget*>(form->Handle()));
+}
+
+void TApplication::TitleChanged() {
+    if (FMainForm) ApplyTitle(static_cast<QWidget*>(FMainForm->Handle()));
+}
+
+void TApplication::RunLoop() {
+    if (!QCoreApplication::instance()) return;
+    if (FTerminated) {
+        // A quit asked for before the loop started: handle what is waiting, once.
+        QCoreApplication::processEvents();
+        return;
+    }
+    QCoreApplication::exec();
+}
+
+void TApplication::PostQuit() {
+    if (QCoreApplication::instance()) QCoreApplication::exit(0);
+}
+
+void TApplication::ProcessMessages() {
+    if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void* TApplication::Handle() {
+    if (!FMainForm) return nullptr;
+    auto* w = static_cast<QWidget*>(FMainForm->Handle());
+    if (!w || !w->windowHandle()) return nullptr;
+    return reinterpret_cast<void*>(w->winId());
+}

@@ -1,0 +1,35 @@
+// Private to the Qt backend: conversions between the library's values and
+// Qt's, and the hooks the backend files share.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+#include "vcl/Controls.h"
+
+class QWidget;
+
+namespace qtbridge {
+
+// The library's strings are 8-bit; in this build they carry UTF-8.
+inline QString ToQ(const String& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+inline String FromQ(const QString& s) {
+    const QByteArray b = s.toUtf8();
+    return String(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+QColor ToQColor(TColor color);
+// Maps the Windows face names the forms use onto installed metric-compatible
+// faces; safe to call any number of times.
+void InstallFontSubstitutions();
+QFont ToQFont(const TFont& font);
+
+// The native widget a child control's widget goes into.
+QWidget* ParentWidget(const TControl* control);
+
+// Sets the X11 icon name of a top-level window (WM_ICON_NAME and
+// _NET_WM_ICON_NAME); does nothing off X11.
+void SetX11IconName(QWidget* window, const String& name);
+
+}  // namespace qtbridge
