@@ -3,7 +3,9 @@
 // behind.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "AboutComp/AboutComp.h"
 #include "main_window/MyMemory.h"
@@ -11,6 +13,7 @@
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
+#include "vcl/SysUtils.h"
 
 namespace {
 
@@ -253,6 +256,27 @@ TEST(AboutCommand, AboutOpensTheComponentsBox) {
         [](TForm* box) { box->Close(); }));
     EXPECT_EQ(product, "Product : Pelvorin from the menu");
     EXPECT_EQ(FindBox(form.get()), nullptr);
+}
+
+TEST(AboutCommand, TheMainWindowKeepsRefreshingBehindTheBox) {
+    std::unique_ptr<TMyMemory> form(new TMyMemory(nullptr));
+    Application->SetTitle("Pelvorin");
+    String figure, title;
+    EXPECT_TRUE(aboutharness::OpenAboutAnd(
+        form.get(), [&] { form->About1->Click(); },
+        [&](TForm*) {
+            // The main window's timer ticks every 500 ms; wait (at most a
+            // few seconds) for a tick handled by the box's modal loop.
+            for (int i = 0; i < 300 && form->Label1->Caption() == "-"; ++i) {
+                Application->ProcessMessages();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            figure = form->Label1->Caption();
+            title = Application->Title();
+        },
+        [](TForm* box) { box->Close(); }));
+    EXPECT_EQ(figure.rfind("Total Memory  : ", 0), 0u) << figure;
+    EXPECT_EQ(title, "Ridi Zur : " + IntToStr(form->AboutComp->FreeMemory()) + " Mb");
 }
 
 }  // namespace

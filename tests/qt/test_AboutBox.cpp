@@ -3,6 +3,7 @@
 // after many openings.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontInfo>
 #include <QImage>
 #include <QWidget>
 #include <QtTest>
@@ -72,6 +73,17 @@ private slots:
             Expect(w->minimumSize() == w->maximumSize(), "the box has a fixed size");
         }));
         QCOMPARE(failures, 0);
+    }
+
+    void theHeadingIsInASerifFace() {
+        QString family;
+        QVERIFY(aboutharness::ShowAboutAnd(comp, owner.get(), [&](TForm* box) {
+            auto* panel = static_cast<TWinControl*>(box->Controls(0));
+            auto* heading = static_cast<QWidget*>(panel->Controls(20)->Handle());
+            if (heading) family = QFontInfo(heading->font()).family();
+        }));
+        // "Roman" is not a face fontconfig knows; the backend substitutes it.
+        QCOMPARE(family, QString("Liberation Serif"));
     }
 
     void aCloseEventEndsTheBox() {

@@ -186,6 +186,26 @@ TEST_F(AboutBoxShot, TheCloseBoxAndAltF4CloseIt) {
     }
 }
 
+// Alt+F4 typed on the keyboard, to the box as the foreground window.
+TEST_F(AboutBoxShot, TypedAltF4ClosesIt) {
+    auto typeAltF4 = [](TForm* box) {
+        HWND wnd = static_cast<HWND>(box->Handle());
+        SetForegroundWindow(wnd);
+        Settle(5);
+        INPUT keys[4] = {};
+        const WORD vks[4] = {VK_MENU, VK_F4, VK_F4, VK_MENU};
+        for (int i = 0; i < 4; ++i) {
+            keys[i].type = INPUT_KEYBOARD;
+            keys[i].ki.wVk = vks[i];
+            keys[i].ki.dwFlags = i < 2 ? 0 : KEYEVENTF_KEYUP;
+        }
+        SendInput(4, keys, sizeof(INPUT));
+    };
+    EXPECT_TRUE(aboutharness::ShowAboutAnd(
+        comp, owner.get(), [](TForm*) {}, typeAltF4));
+    EXPECT_EQ(aboutharness::FindBox(owner.get()), nullptr);
+}
+
 TEST_F(AboutBoxShot, ManyOpeningsLeaveNoWindowsOrGdiObjects) {
     // The counter must see objects come and go, or the comparison below
     // would prove nothing.
