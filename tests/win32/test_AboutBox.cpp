@@ -88,10 +88,12 @@ void Settle(int rounds) {
     }
 }
 
-// GetGuiResources is a stub under Wine (always 0), so the GDI objects are
-// counted in the process's GDI handle table, which the PEB points to (its
-// GdiSharedHandleTable field): 24-byte entries, a non-zero type byte for
-// each live object.
+// GetGuiResources is a stub under Wine (always 0, ERROR_CALL_NOT_IMPLEMENTED),
+// so the GDI objects are counted in the process's GDI handle table, which the
+// PEB points to (its GdiSharedHandleTable field): Wine's entries are 24 bytes
+// in 32- and 64-bit processes alike, with a non-zero type byte for each live
+// object. The test first checks that the count follows a brush made and
+// deleted, so a table read wrongly fails rather than proving nothing.
 struct TGdiEntry {
     std::uint64_t Object;
     std::uint32_t Owner;
@@ -103,7 +105,10 @@ struct TGdiEntry {
 static_assert(sizeof(TGdiEntry) == 24, "GDI handle table entry");
 
 int LiveGdiObjects() {
-    const auto* peb = reinterpret_cast<const std::uint8_t*>(NtCurrentTeb()->ProcessEnvironmentBlock);
+    PROCESS_BASIC_INFORMATION info{};
+    if (NtQueryInformationProcess(GetCurrentProcess(), ProcessBasicInformation, &info, sizeof info, nullptr) != 0)
+        return -1;
+    const auto* peb = reinterpret_cast<const std::uint8_t*>(info.PebBaseAddress);
     const std::size_t offset = sizeof(void*) == 8 ? 0xF8 : 0x94;
     const auto* table = *reinterpret_cast<const TGdiEntry* const*>(peb + offset);
     if (!table) return -1;
