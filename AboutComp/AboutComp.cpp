@@ -1,6 +1,7 @@
 #include "AboutComp/AboutComp.h"
 
 #include "AboutComp/Maker.h"
+#include "vcl/Messages.h"
 #include "vcl/Streaming.h"
 
 TAboutComp::TAboutComp(TComponent* AOwner) : TComponent(AOwner), FMemory(&os::SystemMemory()) {
@@ -22,6 +23,11 @@ TAboutComp::TAboutComp(TComponent* AOwner) : TComponent(AOwner), FMemory(&os::Sy
 TAboutComp::~TAboutComp() {
     delete FStreamCript;
     FStreamCript = nullptr;
+    if (!Designing() && FTryIconActive) {
+        DeleteTryIcon();
+        DeallocateHWnd(FTryIconWindow);
+        FTryIconWindow = nullptr;
+    }
     delete FTryIcon;
     FTryIcon = nullptr;
 }
@@ -62,5 +68,14 @@ void TAboutComp::Register() {
         .Prop("DiskUsage", [](C* c, const V& v) { c->SetDiskUsage(v.AsInt()); })
         .Prop("OnlyOne", [](C* c, const V& v) { c->SetOnlyOne(v.AsBool()); })
         .Prop("TryIconActive", [](C* c, const V& v) { c->SetTryIconActive(v.AsBool()); })
+        // The stored image goes straight into the owned icon: no setter runs.
+        .Object<TIcon>("TryIcon", "TIcon", [](C* c) { return c->TryIcon(); })
+        .Prop("TryIconToolTip", [](C* c, const V& v) { c->SetTryIconToolTip(v.AsString()); })
+        .Event("TryIconOnClick", [](C* c, const V& v, TReader& r) {
+            c->TryIconOnClick = r.Bindings().NotifyMethod(v.AsIdent());
+        })
+        .Event("TryIconOnRightClick", [](C* c, const V& v, TReader& r) {
+            c->TryIconOnRightClick = r.Bindings().MouseMethod(v.AsIdent());
+        })
         .Prop("HideFromTaskBar", [](C* c, const V& v) { c->SetHideFromTaskBar(v.AsBool()); });
 }

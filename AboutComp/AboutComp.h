@@ -6,11 +6,14 @@
 #include <cstdint>
 
 #include "os/MemoryStatus.h"
+#include "os/NotifyIcon.h"
 #include "vcl/Classes.h"
 #include "vcl/Graphics.h"
 #include "vcl/StdCtrls.h"
 
 // The scrambler's keys.
+struct TMessage;
+
 enum TCheiaCriptare { unu, doi, trei, patru, cinci, sase, sapte };
 
 class TAboutComp : public TComponent {
@@ -77,13 +80,15 @@ public:
     bool OnlyOne() const { return FOnlyOne; }
     void SetOnlyOne(bool v) { FOnlyOne = v; }
     bool TryIconActive() const { return FTryIconActive; }
-    void SetTryIconActive(bool v) { FTryIconActive = v; }
+    void SetTryIconActive(bool value);
     TIcon* TryIcon() const { return FTryIcon; }
+    void SetTryIcon(TIcon* value);
     const String& TryIconToolTip() const { return FTryIconToolTip; }
+    void SetTryIconToolTip(const String& value);
     TNotifyEvent TryIconOnClick;
     TMouseEvent TryIconOnRightClick;
     bool HideFromTaskBar() const { return FHideFromTaskBar; }
-    void SetHideFromTaskBar(bool v) { FHideFromTaskBar = v; }
+    void SetHideFromTaskBar(bool value);
 
     // ---- memory services ----
     // Reads the memory status, recomputes the six figures and rewrites the
@@ -103,6 +108,23 @@ public:
     // test chooses another.
     void SetMemorySystem(os::MemorySystem* memory) { FMemory = memory; }
     const os::MemoryStatus& LastMemoryStatus() const { return FMemoryStatus; }
+
+    // ---- notification icon and taskbar hiding ----
+    // The icon's callback message, and the request to apply the tooltip again.
+    static constexpr unsigned WM_TRYICONNOTIFY = 1024 + 1;
+    static constexpr unsigned WM_TRYICONTIP = 1024 + 2;
+    // Each returns whether the shell accepted the change.
+    bool AddTryIcon();
+    bool ModifyTryIcon();
+    bool DeleteTryIcon();
+    // The hidden window's procedure.
+    void TryIconWndProc(TMessage& Message);
+    // The hidden window while the icon is active (a THandle), else null.
+    void* TryIconWindow() const { return FTryIconWindow; }
+    const os::NotifyIconData& TryIconData() const { return FTryIconData; }
+    // The shell the icon and the taskbar hiding use; the running system's
+    // unless a test chooses another.
+    void SetShell(os::Shell* shell) { FShell = shell; }
 
 private:
     String FTaraOras, FAdresa, FTelefon, FEMail, FWeb, FProduct, FVersion, FCopyright, FComments;
@@ -124,6 +146,12 @@ private:
 
     os::MemoryStatus FMemoryStatus;
     os::MemorySystem* FMemory;
+
+    void FillTryIconData();
+    bool Designing() const { return ComponentState().Contains(TComponentStateFlag::csDesigning); }
+    os::NotifyIconData FTryIconData;
+    void* FTryIconWindow = nullptr;
+    os::Shell* FShell = &os::SystemShell();
 
     // ---- text scrambler and about box ----
 public:

@@ -11,7 +11,10 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
 }
 
 TForm::~TForm() {
-    if (Application && Application->MainForm() == this) Application->Terminate();
+    if (Application && Application->FMainForm == this) {
+        Application->FMainForm = nullptr;
+        Application->Terminate();
+    }
 }
 
 void TForm::SetBorderStyle(TBorderStyle v) {

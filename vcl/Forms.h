@@ -110,6 +110,7 @@ public:
     struct Peer;
 
 private:
+    friend class TForm;  // a main form destroyed early stops being the main form
     void FormCreated(TForm* form);  // backend
     void TitleChanged();            // backend
     void RunLoop();                 // backend

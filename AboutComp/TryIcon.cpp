@@ -1,0 +1,115 @@
+// The notification-area icon and the hiding of the taskbar entry.
+//
+// Stored form data applies TryIconActive, TryIcon, TryIconToolTip and
+// HideFromTaskBar in that order, so a form that stores TryIconActive True
+// adds its icon before the image and tooltip are read. The icon is added
+// without them; AddTryIcon then posts WM_TRYICONTIP, which applies the
+// tooltip (and the image read meanwhile) once the message loop runs.
+#include <algorithm>
+#include <cstring>
+
+#include "AboutComp/AboutComp.h"
+#include "vcl/Forms.h"
+#include "vcl/Messages.h"
+
+namespace {
+
+// szTip holds 64 bytes; the tooltip keeps at most 62 characters.
+constexpr std::size_t MaxToolTip = 62;
+
+void* ApplicationWindow() { return Application ? Application->Handle() : nullptr; }
+
+}  // namespace
+
+void TAboutComp::SetTryIconActive(bool value) {
+    if (value == FTryIconActive) return;
+    FTryIconActive = value;
+    if (Designing()) return;
+    if (value) {
+        FTryIconWindow = AllocateHWnd([this](TMessage& m) { TryIconWndProc(m); });
+        SetHideFromTaskBar(true);
+        AddTryIcon();
+    } else {
+        SetHideFromTaskBar(false);
+        DeleteTryIcon();
+        DeallocateHWnd(FTryIconWindow);
+        FTryIconWindow = nullptr;
+    }
+}
+
+void TAboutComp::SetTryIcon(TIcon* value) {
+    if (value == FTryIcon) return;
+    FTryIcon->Assign(value);
+    ModifyTryIcon();
+}
+
+void TAboutComp::SetTryIconToolTip(const String& value) {
+    FTryIconToolTip = value.substr(0, MaxToolTip);
+    ModifyTryIcon();
+}
+
+void TAboutComp::SetHideFromTaskBar(bool value) {
+    if (value == FHideFromTaskBar) return;
+    FHideFromTaskBar = value;
+    if (Designing()) return;
+    FShell->SetWindowLongA(ApplicationWindow(), GWL_EXSTYLE, value ? WS_EX_TOOLWINDOW : WS_EX_CONTROLPARENT);
+}
+
+void TAboutComp::FillTryIconData() {
+    FTryIconData = os::NotifyIconData{};
+    FTryIconData.cbSize = 88;
+    FTryIconData.hWnd = FTryIconWindow;
+    FTryIconData.uID = 0;
+    FTryIconData.uFlags = os::NifMessage | os::NifIcon | os::NifTip;
+    FTryIconData.uCallbackMessage = WM_TRYICONNOTIFY;
+    FTryIconData.hIcon = FTryIcon->Handle();
+    // A zero byte inside the text ends the tip there, as it would for the shell.
+    const std::size_t n = std::min(FTryIconToolTip.size(), sizeof FTryIconData.szTip - 1);
+    std::memcpy(FTryIconData.szTip, FTryIconToolTip.data(), n);
+    FTryIconData.szTip[n] = '\0';
+}
+
+bool TAboutComp::AddTryIcon() {
+    FillTryIconData();
+    const bool added = FShell->Shell_NotifyIconA(os::NotifyIconCommand::Add, FTryIconData);
+    // Depends on the tooltip only: the message leads to a modify, never to a second add.
+    if (FTryIconToolTip.empty()) PostWindowMessage(FTryIconWindow, WM_TRYICONTIP, 0, 0);
+    return added;
+}
+
+bool TAboutComp::ModifyTryIcon() {
+    FillTryIconData();
+    if (!FTryIconActive) return true;
+    return FShell->Shell_NotifyIconA(os::NotifyIconCommand::Modify, FTryIconData);
+}
+
+bool TAboutComp::DeleteTryIcon() { return FShell->Shell_NotifyIconA(os::NotifyIconCommand::Delete, FTryIconData); }
+
+void TAboutComp::TryIconWndProc(TMessage& Message) {
+    // Activation changes in either direction hide the application window, so
+    // its taskbar entry stays away while the icon is active.
+    if (Message.Msg == WM_ACTIVATEAPP && !Designing() && FTryIconActive) FShell->ShowWindow(ApplicationWindow(), SW_HIDE);
+
+    if (Message.Msg == WM_TRYICONTIP) {
+        SetTryIconToolTip(FTryIconToolTip);
+    } else if (Message.Msg == WM_TRYICONNOTIFY) {
+        switch (Message.LParam) {
+        case WM_LBUTTONUP:
+            if (TryIconOnClick) TryIconOnClick(this);
+            FShell->ShowWindow(ApplicationWindow(), SW_SHOWNORMAL);
+            break;
+        case WM_RBUTTONUP:
+            if (TryIconOnRightClick) {
+                os::CursorPoint p;
+                FShell->GetCursorPos(p);
+                TryIconOnRightClick(this, TMouseButton::mbRight, TShiftState{}, p.X, p.Y);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    if (Message.Msg != WM_TRYICONTIP && Message.Msg != WM_TRYICONNOTIFY)
+        Message.Result = DefaultWindowProc(FTryIconWindow, Message);
+}

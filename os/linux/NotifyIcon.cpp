@@ -1,0 +1,242 @@
+// Linux shell services on Qt and X11: the icon record shown with
+// QSystemTrayIcon, the application window's extended style and visibility
+// mapped onto its taskbar presence, and the pointer position.
+//
+// The "application window" is the main form's X window. Its taskbar entry
+// is hidden while the window is "hidden" (SW_HIDE) or its extended style is
+// WS_EX_TOOLWINDOW, as a Windows owner window's button is; the form itself
+// stays on screen, as the forms a hidden Windows owner window owns do.
+// SW_SHOWNORMAL shows the form again (restored, raised) as well.
+#include "os/NotifyIcon.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
+#include <map>
+#include <memory>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include "vcl/Messages.h"
+
+namespace os {
+namespace {
+
+// The application window has no X window while the main form is being read
+// (that is when stored settings arrive) nor before it is first shown; the
+// state is kept and applied to it once it is shown.
+struct AppWindowState {
+    QPointer<QWidget> Widget;
+    bool Hidden = false;
+    std::intptr_t ExStyle = 0;
+    bool SkipTaskbar() const { return Hidden || (ExStyle & WS_EX_TOOLWINDOW) != 0; }
+};
+
+Display* XDisplay() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->display() : nullptr;
+}
+
+// The taskbar entry follows _NET_WM_STATE_SKIP_TASKBAR (Qt::Tool does not
+// remove it). A mapped window asks the window manager with a client
+// message; an unmapped one carries the state in its own property, which the
+// window manager reads when the window is mapped.
+void SetSkipTaskbar(QWidget* w, bool skip) {
+    Display* dpy = XDisplay();
+    if (!dpy || !w) return;
+    const Window win = static_cast<Window>(w->winId());
+    const Atom state = XInternAtom(dpy, "_NET_WM_STATE", False);
+    const Atom skipAtom = XInternAtom(dpy, "_NET_WM_STATE_SKIP_TASKBAR", False);
+    if (w->isVisible()) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = win;
+        e.xclient.message_type = state;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = skip ? 1 : 0;  // _NET_WM_STATE_ADD / _REMOVE
+        e.xclient.data.l[1] = static_cast<long>(skipAtom);
+        e.xclient.data.l[3] = 1;  // from a normal application
+        XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    } else {
+        std::vector<Atom> atoms;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(dpy, win, state, 0, 1024, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+                Success &&
+            data) {
+            const auto* list = reinterpret_cast<const Atom*>(data);
+            for (unsigned long i = 0; i < count; ++i)
+                if (list[i] != skipAtom) atoms.push_back(list[i]);
+            XFree(data);
+        }
+        if (skip) atoms.push_back(skipAtom);
+        XChangeProperty(dpy, win, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(atoms.data()),
+                        static_cast<int>(atoms.size()));
+    }
+    XFlush(dpy);
+}
+
+class LinuxShell : public Shell, public QObject {
+public:
+    bool Shell_NotifyIconA(NotifyIconCommand command, const NotifyIconData& data) override {
+        const Key key{data.hWnd, data.uID};
+        auto it = FIcons.find(key);
+        switch (command) {
+        case NotifyIconCommand::Add: {
+            if (it != FIcons.end() || !qGuiApp || !QSystemTrayIcon::isSystemTrayAvailable()) return false;
+            auto icon = std::make_unique<QSystemTrayIcon>();
+            Apply(*icon, data);
+            if (data.uFlags & NifMessage) {
+                // Clicks reach the hidden window as the record's callback
+                // message, the mouse message in LParam, as on Windows.
+                const THandle wnd = data.hWnd;
+                const unsigned msg = data.uCallbackMessage;
+                const std::uintptr_t id = data.uID;
+                QObject::connect(icon.get(), &QSystemTrayIcon::activated, this,
+                                 [wnd, msg, id](QSystemTrayIcon::ActivationReason reason) {
+                                     if (reason == QSystemTrayIcon::Trigger)
+                                         PostWindowMessage(wnd, msg, id, WM_LBUTTONUP);
+                                     else if (reason == QSystemTrayIcon::Context)
+                                         PostWindowMessage(wnd, msg, id, WM_RBUTTONUP);
+                                 });
+            }
+            icon->show();
+            FIcons[key] = std::move(icon);
+            return true;
+        }
+        case NotifyIconCommand::Modify:
+            if (it == FIcons.end()) return false;
+            Apply(*it->second, data);
+            return true;
+        case NotifyIconCommand::Delete:
+            if (it == FIcons.end()) return false;
+            FIcons.erase(it);
+            return true;
+        }
+        return false;
+    }
+
+    std::intptr_t SetWindowLongA(void* window, int index, std::intptr_t value) override {
+        if (index != GWL_EXSTYLE) return 0;
+        Adopt(window);
+        const std::intptr_t previous = FApp.ExStyle;
+        FApp.ExStyle = value;
+        SetSkipTaskbar(FApp.Widget, FApp.SkipTaskbar());
+        return previous;
+    }
+
+    std::intptr_t GetWindowLongA(void*, int index) override { return index == GWL_EXSTYLE ? FApp.ExStyle : 0; }
+
+    bool ShowWindow(void* window, int command) override {
+        Adopt(window);
+        const bool wasVisible = !FApp.Hidden;
+        if (command == SW_HIDE) {
+            FApp.Hidden = true;
+            SetSkipTaskbar(FApp.Widget, true);
+        } else {
+            FApp.Hidden = false;
+            if (QWidget* w = FApp.Widget) {
+                w->showNormal();
+                w->raise();
+                w->activateWindow();
+            }
+            SetSkipTaskbar(FApp.Widget, FApp.SkipTaskbar());
+        }
+        return wasVisible;
+    }
+
+    bool GetCursorPos(CursorPoint& point) override {
+        if (!qGuiApp) return false;
+        const QPoint p = QCursor::pos();
+        point.X = p.x();
+        point.Y = p.y();
+        return true;
+    }
+
+protected:
+    // Each time the application window is shown, the window manager gets
+    // its taskbar state again: a window that was unmapped may have lost it.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show) return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || !w->isWindow()) return false;
+        if (!FApp.Widget && FPending && IsMainWindowKind(w)) {
+            FApp.Widget = w;
+            FPending = false;
+        }
+        if (w != FApp.Widget) return false;
+        // The Show event comes before Qt maps the window; the state goes
+        // after the map request, on the same connection.
+        QPointer<QWidget> target = w;
+        QTimer::singleShot(0, this, [this, target] {
+            if (target && target == FApp.Widget) SetSkipTaskbar(target, FApp.SkipTaskbar());
+        });
+        return false;
+    }
+
+private:
+    using Key = std::pair<void*, std::uint32_t>;
+
+    // The tray's own windows and popups are never the application window.
+    static bool IsMainWindowKind(const QWidget* w) {
+        const Qt::WindowFlags f = w->windowFlags();
+        const Qt::WindowType type = w->windowType();
+        return (type == Qt::Window || type == Qt::Dialog) &&
+               !(f & (Qt::FramelessWindowHint | Qt::BypassWindowManagerHint | Qt::X11BypassWindowManagerHint));
+    }
+
+    void Adopt(void* window) {
+        if (!FFiltering && qGuiApp) {
+            qGuiApp->installEventFilter(this);
+            FFiltering = true;
+        }
+        if (window) {
+            if (QWidget* w = QWidget::find(reinterpret_cast<WId>(window))) {
+                FApp.Widget = w;
+                FPending = false;
+                return;
+            }
+        }
+        if (!FApp.Widget) FPending = true;
+    }
+
+    static void Apply(QSystemTrayIcon& icon, const NotifyIconData& data) {
+        if (data.uFlags & NifIcon) {
+            QIcon image;
+            if (data.hIcon) image = *static_cast<const QIcon*>(data.hIcon);
+            // The shell shows an empty slot for a record without an image;
+            // Qt shows nothing at all, so it gets a plain square.
+            if (image.isNull()) {
+                QPixmap square(16, 16);
+                square.fill(Qt::gray);
+                image = QIcon(square);
+            }
+            icon.setIcon(image);
+        }
+        if (data.uFlags & NifTip) icon.setToolTip(QString::fromLatin1(data.szTip, static_cast<int>(qstrnlen(data.szTip, sizeof data.szTip))));
+    }
+
+    std::map<Key, std::unique_ptr<QSystemTrayIcon>> FIcons;
+    AppWindowState FApp;
+    bool FPending = false;
+    bool FFiltering = false;
+};
+
+}  // namespace
+
+Shell& SystemShell() {
+    static LinuxShell* shell = new LinuxShell;  // outlives the icons' QApplication on purpose
+    return *shell;
+}
+
+}  // namespace os

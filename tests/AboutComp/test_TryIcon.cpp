@@ -1,0 +1,426 @@
+// The notification icon and taskbar hiding of TAboutComp, against a shell
+// that records its calls. The hidden window and the posted messages are the
+// real ones of the platform: messages are delivered by pumping the loop.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "AboutComp/AboutComp.h"
+#include "main_window/MyMemory.h"
+#include "tests/AboutComp/RecordingShell.h"
+#include "vcl/Forms.h"
+#include "vcl/Messages.h"
+#include "vcl/Streaming.h"
+
+namespace {
+
+using Events = std::vector<std::string>;
+
+void Pump() {
+    // A few rounds: a handled message may post another.
+    for (int i = 0; i < 3; ++i) Application->ProcessMessages();
+}
+
+std::vector<std::uint8_t> SmallIcon() {
+    // A 1x1 32-bit .ico: header, one entry, the image (header, pixel, mask).
+    std::vector<std::uint8_t> ico = {0, 0, 1, 0, 1, 0, 1, 1, 0, 0, 1, 0, 32, 0, 48, 0, 0, 0, 22, 0, 0, 0};
+    const std::uint8_t info[40] = {40, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 32, 0};
+    ico.insert(ico.end(), info, info + 40);
+    const std::uint8_t pixelAndMask[8] = {0x20, 0x50, 0xC8, 0xFF, 0, 0, 0, 0};
+    ico.insert(ico.end(), pixelAndMask, pixelAndMask + 8);
+    return ico;
+}
+
+class TryIconTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shell.Events = &events;
+        comp = new TAboutComp(nullptr);
+        comp->SetShell(&shell);
+    }
+    void TearDown() override {
+        delete comp;
+        Pump();
+    }
+    void Clear() {
+        Pump();
+        events.clear();
+        shell.Calls.clear();
+    }
+
+    Events events;
+    RecordingShell shell;
+    TAboutComp* comp = nullptr;
+};
+
+TEST_F(TryIconTest, TheRecordIsTheShellsAnsiRecord) {
+    comp->SetTryIconToolTip("abc");
+    comp->SetTryIconActive(true);
+    ASSERT_EQ(shell.Names(), (std::vector<std::string>{"setwindowlong", "add"}));
+    const os::NotifyIconData& d = shell.Calls[1].Data;
+    EXPECT_EQ(d.cbSize, 88u);
+    ASSERT_NE(comp->TryIconWindow(), nullptr);
+    EXPECT_EQ(d.hWnd, comp->TryIconWindow());
+    EXPECT_TRUE(shell.Calls[1].WindowAlive);
+    EXPECT_EQ(d.uID, 0u);
+    EXPECT_EQ(d.uFlags, 7u);
+    EXPECT_EQ(d.uCallbackMessage, 1025u);
+    EXPECT_EQ(d.hIcon, comp->TryIcon()->Handle());
+    EXPECT_EQ(std::string(d.szTip, 4), std::string("abc\0", 4));
+    // The application window gets the tool-window style, and only that.
+    EXPECT_EQ(shell.Calls[0].Window, Application->Handle());
+    EXPECT_EQ(shell.Calls[0].Index, -20);
+    EXPECT_EQ(shell.Calls[0].Value, 0x80);
+}
+
+struct SetterCase {
+    const char* Name;
+    std::function<void(TAboutComp&)> Setup;  // its calls are not recorded
+    std::function<void(TAboutComp&)> Act;
+    Events Expected;
+    std::function<void(TAboutComp&, const RecordingShell&)> Check;
+};
+
+const std::string Long70(70, 'x');
+const std::string Exactly62(62, 'y');
+
+void Activate(TAboutComp& c) { c.SetTryIconActive(true); }
+void Nothing(TAboutComp&) {}
+void NoCheck(TAboutComp&, const RecordingShell&) {}
+
+const SetterCase SetterCases[] = {
+    {"activating hides the taskbar entry, then adds", Nothing, Activate, {"setwindowlong 128", "add ''"},
+     [](TAboutComp& c, const RecordingShell&) {
+         EXPECT_TRUE(c.TryIconActive());
+         EXPECT_TRUE(c.HideFromTaskBar());
+         EXPECT_NE(c.TryIconWindow(), nullptr);
+     }},
+    {"activating again does nothing", Activate, Activate, {}, NoCheck},
+    {"activating with the entry already hidden only adds", [](TAboutComp& c) { c.SetHideFromTaskBar(true); },
+     Activate, {"add ''"}, NoCheck},
+    {"switching off shows the entry, deletes, then drops the window", Activate,
+     [](TAboutComp& c) { c.SetTryIconActive(false); }, {"setwindowlong 65536", "delete ''"},
+     [](TAboutComp& c, const RecordingShell& s) {
+         EXPECT_TRUE(s.Calls[1].WindowAlive) << "the window went before the icon";
+         EXPECT_FALSE(PostWindowMessage(s.Calls[1].Window, 0, 0, 0)) << "the window is still there";
+         EXPECT_EQ(c.TryIconWindow(), nullptr);
+         EXPECT_FALSE(c.HideFromTaskBar());
+     }},
+    {"switching off when off does nothing", Nothing, [](TAboutComp& c) { c.SetTryIconActive(false); }, {}, NoCheck},
+    {"a tooltip while inactive is cut and stored", Nothing, [](TAboutComp& c) { c.SetTryIconToolTip(Long70); }, {},
+     [](TAboutComp& c, const RecordingShell&) { EXPECT_EQ(c.TryIconToolTip(), std::string(62, 'x')); }},
+    {"a tooltip of 62 stays whole", Activate, [](TAboutComp& c) { c.SetTryIconToolTip(Exactly62); },
+     {"modify '" + Exactly62 + "'"}, NoCheck},
+    {"a tooltip of 63 loses its last character", Activate,
+     [](TAboutComp& c) { c.SetTryIconToolTip(Exactly62 + "z"); }, {"modify '" + Exactly62 + "'"},
+     [](TAboutComp&, const RecordingShell& s) { EXPECT_EQ(s.Calls[0].Data.szTip[62], '\0'); }},
+    {"assigning the icon its own object does nothing", Activate,
+     [](TAboutComp& c) { c.SetTryIcon(c.TryIcon()); }, {}, NoCheck},
+    {"another icon while active is copied and shown", Activate,
+     [](TAboutComp& c) {
+         TIcon other;
+         other.SetData(SmallIcon());
+         c.SetTryIcon(&other);
+     },
+     {"modify ''"},
+     [](TAboutComp& c, const RecordingShell& s) {
+         EXPECT_EQ(c.TryIcon()->Data(), SmallIcon());
+         EXPECT_EQ(s.Calls[0].Data.hIcon, c.TryIcon()->Handle());
+     }},
+    {"another icon while inactive is only copied", Nothing,
+     [](TAboutComp& c) {
+         TIcon other;
+         other.SetData(SmallIcon());
+         c.SetTryIcon(&other);
+     },
+     {}, [](TAboutComp& c, const RecordingShell&) { EXPECT_EQ(c.TryIcon()->Data(), SmallIcon()); }},
+    {"HideFromTaskBar True", Nothing, [](TAboutComp& c) { c.SetHideFromTaskBar(true); }, {"setwindowlong 128"},
+     NoCheck},
+    {"HideFromTaskBar back to False", [](TAboutComp& c) { c.SetHideFromTaskBar(true); },
+     [](TAboutComp& c) { c.SetHideFromTaskBar(false); }, {"setwindowlong 65536"}, NoCheck},
+    {"HideFromTaskBar to its current value", Nothing, [](TAboutComp& c) { c.SetHideFromTaskBar(false); }, {},
+     NoCheck},
+    {"design mode: TryIconActive only stored", [](TAboutComp& c) { c.SetDesigning(true); }, Activate, {},
+     [](TAboutComp& c, const RecordingShell&) {
+         EXPECT_TRUE(c.TryIconActive());
+         EXPECT_FALSE(c.HideFromTaskBar());
+         EXPECT_EQ(c.TryIconWindow(), nullptr);
+     }},
+    {"design mode: HideFromTaskBar only stored", [](TAboutComp& c) { c.SetDesigning(true); },
+     [](TAboutComp& c) { c.SetHideFromTaskBar(true); }, {},
+     [](TAboutComp& c, const RecordingShell&) { EXPECT_TRUE(c.HideFromTaskBar()); }},
+    {"design mode: a tooltip is cut and modifies an icon that is not there",
+     [](TAboutComp& c) {
+         c.SetDesigning(true);
+         c.SetTryIconActive(true);
+     },
+     [](TAboutComp& c) { c.SetTryIconToolTip(Long70); }, {"modify '" + std::string(62, 'x') + "'"},
+     [](TAboutComp&, const RecordingShell& s) { EXPECT_EQ(s.Calls[0].Data.hWnd, nullptr); }},
+};
+
+class SetterRules : public TryIconTest, public ::testing::WithParamInterface<SetterCase> {};
+
+TEST_P(SetterRules, MakeTheseShellCalls) {
+    const SetterCase& c = GetParam();
+    c.Setup(*comp);
+    Clear();
+    c.Act(*comp);
+    EXPECT_EQ(events, c.Expected);
+    c.Check(*comp, shell);
+}
+
+INSTANTIATE_TEST_SUITE_P(TryIcon, SetterRules, ::testing::ValuesIn(SetterCases),
+                         [](const ::testing::TestParamInfo<SetterCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.Name; *p; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                             return name;
+                         });
+
+TEST_F(TryIconTest, AnEmptyTooltipOnAddPostsOneModifyEvenWhenTheAddFails) {
+    struct Row {
+        std::string Tip;
+        bool Accept;
+        Events AfterLoop;
+    } rows[] = {{"", true, {"modify ''"}}, {"", false, {"modify ''"}}, {"set", true, {}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Tip + (row.Accept ? " accepted" : " refused"));
+        comp->SetTryIconActive(false);
+        comp->SetTryIconToolTip(row.Tip);
+        Clear();
+        shell.Accept = row.Accept;
+        comp->SetTryIconActive(true);
+        EXPECT_EQ(events, (Events{"setwindowlong 128", "add '" + row.Tip + "'"}));
+        events.clear();
+        Pump();
+        EXPECT_EQ(events, row.AfterLoop);
+    }
+}
+
+struct WndProcCase {
+    const char* Name;
+    unsigned Msg;
+    std::uintptr_t WParam;
+    std::intptr_t LParam;
+    bool Handlers;
+    Events Expected;
+};
+
+const WndProcCase WndProcCases[] = {
+    {"activation hides the application window", 28, 1, 0, true, {"showwindow 0"}},
+    {"deactivation hides it too", 28, 0, 0, true, {"showwindow 0"}},
+    {"left click runs the handler, then shows", 1025, 0, 514, true, {"onclick", "showwindow 1"}},
+    {"left click without a handler still shows", 1025, 0, 514, false, {"showwindow 1"}},
+    {"right click hands over the cursor position", 1025, 0, 517, true,
+     {"getcursorpos", "onrightclick 321 45 right noshift"}},
+    {"right click without a handler asks for nothing", 1025, 0, 517, false, {}},
+    {"other mouse messages are ignored", 1025, 0, 512, true, {}},
+    {"the tip message applies the tooltip again", 1026, 0, 0, true, {"modify 'tip'"}},
+};
+
+class WindowProcedure : public TryIconTest, public ::testing::WithParamInterface<WndProcCase> {};
+
+TEST_P(WindowProcedure, Reacts) {
+    const WndProcCase& c = GetParam();
+    comp->SetTryIconToolTip("tip");
+    comp->SetTryIconActive(true);
+    shell.Cursor = {321, 45};
+    if (c.Handlers) {
+        comp->TryIconOnClick = [this](TObject* sender) {
+            EXPECT_EQ(sender, comp);
+            events.push_back("onclick");
+        };
+        comp->TryIconOnRightClick = [this](TObject* sender, TMouseButton b, TShiftState s, int x, int y) {
+            EXPECT_EQ(sender, comp);
+            events.push_back("onrightclick " + std::to_string(x) + " " + std::to_string(y) +
+                             (b == TMouseButton::mbRight ? " right" : " other") + (s.Empty() ? " noshift" : " shift"));
+        };
+    }
+    Clear();
+    ASSERT_TRUE(PostWindowMessage(comp->TryIconWindow(), c.Msg, c.WParam, c.LParam));
+    Pump();
+    EXPECT_EQ(events, c.Expected);
+}
+
+TEST_F(TryIconTest, ActivationChangesAreIgnoredOnceTheIconIsOff) {
+    comp->SetTryIconActive(true);
+    THandle wnd = comp->TryIconWindow();
+    comp->SetTryIconActive(false);
+    Clear();
+    EXPECT_FALSE(PostWindowMessage(wnd, 28, 1, 0));
+    Pump();
+    EXPECT_EQ(events, Events{});
+}
+
+INSTANTIATE_TEST_SUITE_P(TryIcon, WindowProcedure, ::testing::ValuesIn(WndProcCases),
+                         [](const ::testing::TestParamInfo<WndProcCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.Name; *p; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                             return name;
+                         });
+
+TEST_F(TryIconTest, AHandlerMaySwitchTheIconOff) {
+    comp->SetTryIconActive(true);
+    comp->TryIconOnRightClick = [this](TObject*, TMouseButton, TShiftState, int, int) {
+        comp->SetTryIconActive(false);
+    };
+    Clear();
+    ASSERT_TRUE(PostWindowMessage(comp->TryIconWindow(), 1025, 0, 517));
+    Pump();
+    EXPECT_EQ(events, (Events{"getcursorpos", "setwindowlong 65536", "delete ''"}));
+    EXPECT_EQ(comp->TryIconWindow(), nullptr);
+}
+
+TEST_F(TryIconTest, DestructionRemovesAnActiveIconOnly) {
+    struct Row {
+        bool Designing, Active;
+        Events Expected;
+    } rows[] = {{false, true, {"delete 'tip'"}}, {false, false, {}}, {true, true, {}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.Designing ? "designing " : "") + (row.Active ? "active" : "inactive"));
+        auto* c = new TAboutComp(nullptr);
+        c->SetShell(&shell);
+        c->SetDesigning(row.Designing);
+        c->SetTryIconToolTip("tip");
+        c->SetTryIconActive(row.Active);
+        THandle wnd = c->TryIconWindow();
+        Clear();
+        delete c;
+        EXPECT_EQ(events, row.Expected);
+        if (wnd) {
+            EXPECT_FALSE(PostWindowMessage(wnd, 0, 0, 0));
+        }
+    }
+}
+
+// ---- stored form data ----
+
+RecordingShell* StoredShell = nullptr;
+
+// Gets the recording shell before the stored values arrive.
+class TTestAboutComp : public TAboutComp {
+public:
+    explicit TTestAboutComp(TComponent* AOwner) : TAboutComp(AOwner) { SetShell(StoredShell); }
+};
+
+class TTrayRoot : public TComponent {
+public:
+    using TComponent::TComponent;
+};
+
+const std::string IconHex = [] {
+    std::string hex;
+    for (std::uint8_t b : SmallIcon()) {
+        static const char digits[] = "0123456789ABCDEF";
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    return hex;
+}();
+
+std::string StoredForm(const std::string& props) {
+    return "object Root: TTrayRoot\n  object AboutComp: TTestAboutComp\n" + props + "  end\nend\n";
+}
+
+struct StoredCase {
+    const char* Name;
+    std::string Props;
+    Events WhileRead;
+    Events AfterLoop;
+    std::intptr_t FinalStyle;
+};
+
+const StoredCase StoredCases[] = {
+    {"active with image and tooltip",
+     "    TryIconActive = True\n    TryIcon.Data = {" + IconHex +
+         "}\n    TryIconToolTip = 'Stored tip'\n    HideFromTaskBar = False\n",
+     {"setwindowlong 128", "add ''", "modify 'Stored tip'", "setwindowlong 65536"}, {"modify 'Stored tip'"}, 0x10000},
+    {"active with image, no tooltip",
+     "    TryIconActive = True\n    TryIcon.Data = {" + IconHex + "}\n    HideFromTaskBar = False\n",
+     {"setwindowlong 128", "add ''", "setwindowlong 65536"}, {"modify ''"}, 0x10000},
+    {"active and hidden from the taskbar",
+     "    TryIconActive = True\n    TryIcon.Data = {" + IconHex +
+         "}\n    TryIconToolTip = 'Stored tip'\n    HideFromTaskBar = True\n",
+     {"setwindowlong 128", "add ''", "modify 'Stored tip'"}, {"modify 'Stored tip'"}, 0x80},
+    {"only hidden from the taskbar", "    TryIconActive = False\n    HideFromTaskBar = True\n",
+     {"setwindowlong 128"}, {}, 0x80},
+    {"both off", "    TryIconActive = False\n    HideFromTaskBar = False\n", {}, {}, 0},
+};
+
+class StoredData : public ::testing::TestWithParam<StoredCase> {};
+
+TEST_P(StoredData, AppliesInStoredOrder) {
+    const StoredCase& c = GetParam();
+    TAboutComp::Register();
+    RegisterClassInfo<TTestAboutComp>("TTestAboutComp", "TAboutComp");
+    RegisterClassInfo<TTrayRoot>("TTrayRoot", "TComponent");
+    Events events;
+    RecordingShell shell;
+    shell.Events = &events;
+    StoredShell = &shell;
+    TTrayRoot root(nullptr);
+    TAboutComp* comp = nullptr;
+    TFormBindings b;
+    b.Field("AboutComp", comp);
+    ReadComponentRes(&root, StoredForm(c.Props), b);
+    ASSERT_NE(comp, nullptr);
+    EXPECT_EQ(events, c.WhileRead);
+    events.clear();
+    Pump();
+    EXPECT_EQ(events, c.AfterLoop);
+    EXPECT_EQ(shell.ExStyle, c.FinalStyle);
+    if (comp->TryIconActive()) {
+        // Added before the image was read; the last change carries it.
+        EXPECT_EQ(shell.Calls[1].Data.hIcon, nullptr);
+        EXPECT_NE(shell.Calls.back().Data.hIcon, nullptr);
+        EXPECT_EQ(comp->TryIcon()->Data(), SmallIcon());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TryIcon, StoredData, ::testing::ValuesIn(StoredCases),
+                         [](const ::testing::TestParamInfo<StoredCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.Name; *p; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                             return name;
+                         });
+
+TEST(StoredDataDesign, ADesignedFormOnlyStores) {
+    TAboutComp::Register();
+    RegisterClassInfo<TTestAboutComp>("TTestAboutComp", "TAboutComp");
+    RegisterClassInfo<TTrayRoot>("TTrayRoot", "TComponent");
+    Events events;
+    RecordingShell shell;
+    shell.Events = &events;
+    StoredShell = &shell;
+    TTrayRoot root(nullptr);
+    root.SetDesigning(true);
+    TAboutComp* comp = nullptr;
+    TFormBindings b;
+    b.Field("AboutComp", comp);
+    ReadComponentRes(&root, StoredForm("    TryIconActive = True\n    HideFromTaskBar = True\n"), b);
+    Pump();
+    EXPECT_EQ(events, Events{});
+    EXPECT_TRUE(comp->TryIconActive());
+    EXPECT_TRUE(comp->HideFromTaskBar());
+}
+
+TEST(ProgramForm, KeepsTheIconAndTheTaskbarEntryOff) {
+    TMyMemory* form = new TMyMemory(nullptr);
+    ASSERT_NE(form->AboutComp, nullptr);
+    EXPECT_FALSE(form->AboutComp->TryIconActive());
+    EXPECT_FALSE(form->AboutComp->HideFromTaskBar());
+    EXPECT_EQ(form->AboutComp->TryIconWindow(), nullptr);
+    delete form;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    Application->Initialize(argc, argv);
+    return RUN_ALL_TESTS();
+}

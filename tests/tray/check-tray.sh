@@ -1,0 +1,126 @@
+#!/bin/sh
+# Drives TrayDemo on a real desktop (an X display with IceWM's tray, as
+# scripts/xsession.sh makes): the icon in the tray, clicks on it, switching
+# it off, the taskbar presence, and the end of the program.
+#   check-tray.sh [RUNNER] PROGRAM      (RUNNER: /usr/lib/wine/wine64 for the .exe)
+set -eu
+if [ $# -eq 2 ]; then runner=$1; program=$2; else runner=''; program=$1; fi
+[ -n "${DISPLAY:-}" ] || { echo "check-tray: needs a display with a tray (scripts/xsession.sh)" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/check-tray.XXXXXX")
+pid=''
+cleanup() {
+    [ -z "$pid" ] || { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; } || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+log=$work/log
+cmds=$work/cmds
+: >"$cmds"
+
+fail() { echo "check-tray: FAILED: $*" >&2; echo "--- program log:" >&2; cat "$log" >&2 2>/dev/null || true; exit 1; }
+# until SECONDS CMD...: polls CMD every 0.1 s.
+until_ok() {
+    n=$(($1 * 10)); shift
+    while ! "$@" >/dev/null 2>&1; do
+        n=$((n - 1)); [ "$n" -gt 0 ] || return 1
+        sleep 0.1
+    done
+}
+# The Windows program ends its lines with CR LF.
+logged() { tr -d '\r' <"$log" | grep -qx "$1"; }
+command() { echo "$1" >>"$cmds"; }
+# After the Nth command, the extended style it logged has the TOOLWINDOW (128)
+# or the CONTROLPARENT (65536) bit alone of the two; Windows may add others
+# (WS_EX_WINDOWEDGE for a captioned window).
+style_after() {
+    v=$(tr -d '\r' <"$log" | grep '^exstyle ' | sed -n "$1p" | cut -d' ' -f2)
+    [ -n "$v" ] && [ $((v & 65664)) -eq "$2" ]
+}
+
+# The windows docked in IceWM's tray, one per icon: the first child of each
+# embedder (an icon window may have children of its own).
+tray_icons() {
+    tray=$(xdotool search --name '^SystemTray$' | head -n1)
+    [ -n "$tray" ] || return 0
+    xwininfo -children -tree -id "$tray" |
+        awk '/^ *0x/ { if (next_is_icon) print $1; next_is_icon = /YXTrayEmbedder/ }'
+}
+icon_count() { tray_icons | grep -c . || true; }
+icons_are() { [ "$(icon_count)" -eq "$1" ]; }
+
+if [ -n "$runner" ]; then
+    # The Windows program sees the Unix root as drive Z:.
+    "$runner" "$program" "Z:$log" "Z:$cmds" >"$work/out" 2>&1 &
+else
+    "$program" "$log" "$cmds" >"$work/out" 2>&1 &
+fi
+pid=$!
+
+until_ok 30 logged started || fail "the program did not start"
+until_ok 20 icons_are 1 || fail "expected one icon in the tray, found $(icon_count)"
+icon=$(tray_icons | head -n1)
+eval "$(xdotool getwindowgeometry --shell "$icon")"
+ix=$((X + WIDTH / 2)); iy=$((Y + HEIGHT / 2))
+
+# The main form: the program's window of the form's size.
+form=''
+if [ -z "$runner" ]; then
+    form=$(xdotool search --onlyvisible --pid "$pid" --name '^TrayDemo$' | while read -r w; do
+        eval "$(xdotool getwindowgeometry --shell "$w")"
+        [ "$WIDTH" -eq 200 ] && echo "$w"
+    done | head -n1)
+    [ -n "$form" ] || fail "no main form"
+fi
+skips_taskbar() { xprop -id "$form" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR; }
+shows_in_taskbar() { ! skips_taskbar; }
+viewable() { xwininfo -id "$form" | grep -q IsViewable; }
+hidden() { ! viewable; }
+
+# While the icon is active the taskbar entry stays away.
+[ -z "$form" ] || until_ok 10 skips_taskbar || fail "the taskbar entry is there while the icon is active"
+
+# A tooltip appears when the pointer rests on the icon.
+before=$(xwininfo -root -children | grep -c '^ *0x' || true)
+xdotool mousemove "$ix" "$iy"
+more_windows() { [ "$(xwininfo -root -children | grep -c '^ *0x')" -gt "$before" ]; }
+# Wine makes its tooltip window ahead of time: only the Qt build is checked.
+[ -n "$runner" ] || until_ok 10 more_windows || fail "no tooltip over the icon"
+
+# Left click: the handler runs and the application comes back.
+if [ -n "$form" ]; then
+    xdotool windowminimize "$form"
+    until_ok 10 hidden || fail "the form did not minimise"
+fi
+xdotool mousemove "$ix" "$iy" click 1
+until_ok 10 logged click || fail "the left click did not reach TryIconOnClick"
+[ -z "$form" ] || until_ok 10 viewable || fail "the left click did not show the application"
+
+# Right click: the handler gets the pointer's screen position.
+rx=$((ix - 1)); ry=$((iy + 1))
+xdotool mousemove "$rx" "$ry" click 3
+until_ok 10 logged "rightclick $rx $ry right noshift" || fail "the right click did not report $rx $ry"
+
+# Switching the icon off removes it and brings the taskbar entry back.
+command iconoff
+until_ok 10 style_after 1 65536 || fail "switching off did not restore WS_EX_CONTROLPARENT"
+until_ok 10 icons_are 0 || fail "the icon stayed after switching off"
+[ -z "$form" ] || until_ok 10 shows_in_taskbar || fail "the taskbar entry did not come back"
+
+# HideFromTaskBar on its own.
+command hide
+until_ok 10 style_after 2 128 || fail "HideFromTaskBar True did not set WS_EX_TOOLWINDOW"
+[ -z "$form" ] || until_ok 10 skips_taskbar || fail "HideFromTaskBar True left the taskbar entry"
+command show
+until_ok 10 style_after 3 65536 || fail "HideFromTaskBar False did not restore the style"
+[ -z "$form" ] || until_ok 10 shows_in_taskbar || fail "HideFromTaskBar False did not bring the entry back"
+
+# Ending the program removes an active icon.
+command iconon
+until_ok 10 icons_are 1 || fail "the icon did not come back"
+command quit
+until_ok 20 sh -c "! kill -0 $pid" || fail "the program did not end"
+wait "$pid" || fail "the program failed"
+pid=''
+until_ok 10 icons_are 0 || fail "the icon stayed after the program ended"
+echo "check-tray: all checks passed"
