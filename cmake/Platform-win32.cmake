@@ -1,4 +1,9 @@
 # Windows: the Win32 API, statically linked so the exe imports system DLLs only.
+enable_language(RC)
+
+# The program's icon and version information.
+set(PELVORIN_EXE_EXTRA_SOURCES ${CMAKE_CURRENT_LIST_DIR}/../main_window/Pelvorin.rc)
+
 function(pelvorin_link_platform target)
   target_link_libraries(${target} PUBLIC gdi32 user32 kernel32 shell32 comctl32)
 endfunction()

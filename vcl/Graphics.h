@@ -27,8 +27,14 @@ std::uint32_t ColorToRGB(TColor color);
 // clBlack, clWhite, ... or a number; false for an unknown name.
 bool IdentToColor(const String& ident, TColor& color);
 
+// Platform headers may define these two as macros of the same values; the
+// constants are then left to them, whichever header comes first.
+#ifndef DEFAULT_CHARSET
 constexpr int DEFAULT_CHARSET = 1;
+#endif
+#ifndef ANSI_CHARSET
 constexpr int ANSI_CHARSET = 0;
+#endif
 constexpr int ScreenPixelsPerInch = 96;
 
 class TGraphicsObject : public TPersistent {

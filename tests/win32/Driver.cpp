@@ -1,0 +1,350 @@
+// Drives the real Pelvorin.exe through the Win32 API, as a user and the
+// taskbar would: `driver CHECK PATH-TO-Pelvorin.exe`. Exit code 0 when the
+// check passes, 1 when it fails, 77 (skipped) without a display.
+#include "tests/win32/Program.h"
+
+#include <psapi.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using driven::Program;
+using driven::WaitFor;
+using driven::WindowText;
+
+namespace {
+
+int failures = 0;
+
+#define EXPECT(cond, ...)                                                    \
+    do {                                                                     \
+        if (!(cond)) {                                                       \
+            ++failures;                                                      \
+            std::printf("%s:%d: failed: %s\n  ", __FILE__, __LINE__, #cond); \
+            std::printf(__VA_ARGS__);                                        \
+            std::printf("\n");                                               \
+        }                                                                    \
+    } while (0)
+
+// The N of "Ridi Zur : N Mb", or -1.
+long long TitleMiB(const std::string& title) {
+    long long n = -1;
+    char unit[8] = "";
+    if (std::sscanf(title.c_str(), "Ridi Zur : %lld %7s", &n, unit) != 2 || std::strcmp(unit, "Mb") != 0) return -1;
+    return n;
+}
+
+// Other programs on the machine allocate and free meanwhile, and the title is
+// up to one tick old: the figures agree within this many MiB.
+constexpr long long Drift = 256;
+
+int CheckWindow(Program& p) {
+    RECT client;
+    GetClientRect(p.Form, &client);
+    EXPECT(client.right == 207 && client.bottom == 112, "client area %ld x %ld", client.right, client.bottom);
+    const LONG style = GetWindowLongA(p.Form, GWL_STYLE);
+    EXPECT((style & WS_CAPTION) == WS_CAPTION && (style & WS_SYSMENU) && (style & WS_MINIMIZEBOX), "style %08lx",
+           style);
+    EXPECT(!(style & WS_THICKFRAME) && !(style & WS_MAXIMIZEBOX), "resizable or maximisable: style %08lx", style);
+    HWND app = p.WaitForApplicationWindow();
+    EXPECT(app != nullptr, "no application window titled \"Ridi Zur : N Mb\"");
+    if (!app) return 1;
+    EXPECT(GetWindow(p.Form, GW_OWNER) == app, "the form is not owned by the application window");
+    EXPECT(FindWindowA(nullptr, WindowText(app).c_str()) == app, "FindWindowA does not find the title");
+    EXPECT(WindowText(p.Form) == "Pelvorin", "form caption \"%s\"", WindowText(p.Form).c_str());
+    // The form is centred on the screen.
+    RECT outer;
+    GetWindowRect(p.Form, &outer);
+    const int dx = (outer.left + outer.right) / 2 - GetSystemMetrics(SM_CXSCREEN) / 2;
+    const int dy = (outer.top + outer.bottom) / 2 - GetSystemMetrics(SM_CYSCREEN) / 2;
+    // The window manager moves the frame a little to fit its own decoration.
+    EXPECT(dx * dx + dy * dy <= 32 * 32, "window centre off the screen centre by %d, %d", dx, dy);
+    // The amount box: a real EDIT at 128, 86, first to take the focus, which
+    // proposes the available memory once the form has been activated.
+    EXPECT(p.Edit != nullptr, "no edit box");
+    if (!p.Edit) return 1;
+    RECT edit;
+    GetWindowRect(p.Edit, &edit);
+    MapWindowPoints(nullptr, p.Form, reinterpret_cast<POINT*>(&edit), 2);
+    EXPECT(edit.left == 128 && edit.top == 86 && edit.right - edit.left == 33 && edit.bottom - edit.top == 17,
+           "edit box at %ld, %ld size %ld x %ld", edit.left, edit.top, edit.right - edit.left, edit.bottom - edit.top);
+    WaitFor([&] { return WindowText(p.Edit) != "0"; });
+    const long long proposed = std::atoll(WindowText(p.Edit).c_str());
+    const long long avail = driven::AvailPhysMiB();
+    EXPECT(std::llabs(proposed - avail) <= Drift, "box proposes %lld MiB, the system has %lld available", proposed,
+           avail);
+    EXPECT(p.FocusedWindow() == p.Edit, "the focus is not in the edit box");
+    return 0;
+}
+
+int CheckTitle(Program& p) {
+    HWND app = p.WaitForApplicationWindow();
+    EXPECT(app != nullptr, "no application window titled \"Ridi Zur : N Mb\"");
+    if (!app) return 1;
+    // Several ticks: each title read agrees with the system's figure.
+    int changes = 0;
+    std::string last = WindowText(app);
+    const ULONGLONG end = GetTickCount64() + 3000;
+    while (GetTickCount64() < end) {
+        const std::string title = WindowText(app);
+        const long long n = TitleMiB(title);
+        const long long avail = driven::AvailPhysMiB();
+        EXPECT(n >= 0, "title \"%s\"", title.c_str());
+        EXPECT(std::llabs(n - avail) <= Drift, "title says %lld MiB, the system %lld", n, avail);
+        if (title != last) ++changes, last = title;
+        EXPECT(WindowText(p.Form) == "Pelvorin", "form caption changed to \"%s\"", WindowText(p.Form).c_str());
+        if (failures) return 1;
+        Sleep(100);
+    }
+    std::printf("title changed %d times in 3 s; last \"%s\"\n", changes, last.c_str());
+    return 0;
+}
+
+// Under Wine the commit counters of another process stay put, but its peak
+// working set (the kernel's high-water mark of resident memory) is real: a
+// block made resident lifts it above the current working set.
+PROCESS_MEMORY_COUNTERS MemoryOf(HANDLE process) {
+    PROCESS_MEMORY_COUNTERS pmc{};
+    pmc.cb = sizeof pmc;
+    GetProcessMemoryInfo(process, &pmc, sizeof pmc);
+    return pmc;
+}
+
+void ClickInto(HWND wnd) {
+    // A click makes the edit box take the focus, as for the user.
+    SendMessageA(wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    SendMessageA(wnd, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+}
+
+int CheckAmount(Program& p) {
+    if (!p.Edit || !p.WaitForApplicationWindow()) return std::printf("no edit box or no first tick\n"), 1;
+    struct Case {
+        const char* Text;
+        long long MiB;  // what is made resident and released
+    } cases[] = {{"5a", 0}, {" 5", 5}, {"$10", 16}};
+    for (const Case& c : cases) {
+        ClickInto(p.Edit);
+        EXPECT(p.FocusedWindow() == p.Edit, "\"%s\": the click did not focus the box", c.Text);
+        SendMessageA(p.Edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+        for (const char* ch = c.Text; *ch; ++ch) SendMessageA(p.Edit, WM_CHAR, static_cast<unsigned char>(*ch), 1);
+        EXPECT(WindowText(p.Edit) == c.Text, "typed \"%s\", the box shows \"%s\"", c.Text, WindowText(p.Edit).c_str());
+        const PROCESS_MEMORY_COUNTERS before = MemoryOf(p.Info.hProcess);
+        // Returns once the handler (and TryFree) has run.
+        SendMessageA(p.Edit, WM_CHAR, 13, 1);
+        const PROCESS_MEMORY_COUNTERS after = MemoryOf(p.Info.hProcess);
+        // Disabling the focused box sent the focus to the form; enabling it
+        // again did not bring it back.
+        EXPECT(p.FocusedWindow() == p.Form, "\"%s\": after Enter the focus is not on the form", c.Text);
+        EXPECT(IsWindowEnabled(p.Edit), "\"%s\": the box stayed disabled", c.Text);
+        EXPECT(WindowText(p.Edit) == c.Text, "\"%s\": Enter changed the text to \"%s\"", c.Text,
+               WindowText(p.Edit).c_str());
+        const long long above =
+            (static_cast<long long>(after.PeakWorkingSetSize) - static_cast<long long>(before.WorkingSetSize)) /
+            1048576;
+        if (c.MiB == 0)
+            EXPECT(after.PeakWorkingSetSize < before.PeakWorkingSetSize + 1048576, "\"%s\" made memory resident",
+                   c.Text);
+        else
+            EXPECT(after.PeakWorkingSetSize > before.PeakWorkingSetSize && above >= c.MiB - 1,
+                   "\"%s\": the peak working set rose %lld MiB above the working set", c.Text, above);
+        std::printf("\"%s\": peak working set %lld MiB above the working set before\n", c.Text, above);
+        // With the focus on the form, typed keys do not reach the box; Tab
+        // brings the focus back to it.
+        SendMessageA(p.Form, WM_CHAR, '7', 1);
+        EXPECT(WindowText(p.Edit) == c.Text, "a key typed on the form reached the box");
+        SendMessageA(p.Form, WM_KEYDOWN, VK_TAB, 1);
+        EXPECT(p.FocusedWindow() == p.Edit, "\"%s\": Tab did not bring the focus back to the box", c.Text);
+    }
+    return failures ? 1 : 0;
+}
+
+HWND OpenPopupMenu(Program& p) {
+    POINT at{20, 20};
+    ClientToScreen(p.Form, &at);
+    PostMessageA(p.Form, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(p.Form), MAKELPARAM(at.x, at.y));
+    HWND menu = nullptr;
+    WaitFor([&] {
+        menu = FindWindowA("#32768", nullptr);
+        return menu && IsWindowVisible(menu);
+    });
+    return menu;
+}
+
+bool Choose(Program& p, int downs) {
+    HWND menu = OpenPopupMenu(p);
+    if (!menu) return false;
+    for (int i = 0; i < downs; ++i) PostMessageA(menu, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 0);
+    return WaitFor([&] { return !IsWindow(menu) || !IsWindowVisible(menu); });
+}
+
+bool TopMost(HWND wnd) { return (GetWindowLongA(wnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+
+int CheckOnTop(Program& p) {
+    EXPECT(!TopMost(p.Form), "topmost from the start");
+    struct Step {
+        const char* Item;
+        int Downs;
+        bool OnTop;
+    } steps[] = {{"On Top", 1, true}, {"On Top", 1, true}, {"Normal", 2, false}, {"Normal", 2, false}};
+    for (const Step& s : steps) {
+        EXPECT(Choose(p, s.Downs), "the popup menu did not open or close for \"%s\"", s.Item);
+        EXPECT(WaitFor([&] { return TopMost(p.Form) == s.OnTop; }, 5000), "after \"%s\" WS_EX_TOPMOST is %s", s.Item,
+               TopMost(p.Form) ? "set" : "clear");
+        EXPECT(IsWindowVisible(p.Form) && WindowText(p.Form) == "Pelvorin", "the form changed after \"%s\"", s.Item);
+    }
+    return failures ? 1 : 0;
+}
+
+int CheckScreenshot(Program& p) {
+    if (!p.WaitForApplicationWindow()) return std::printf("no first tick\n"), 1;
+    // One more tick, so that the labels show their figures and are painted.
+    Sleep(700);
+    const int w = 207, h = 112;
+    // The client area as the form's own device context holds it: the screen
+    // position Wine reports for it can be off by the difference between the
+    // window manager's frame and Wine's.
+    HDC window = GetDC(p.Form);
+    HDC mem = CreateCompatibleDC(window);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, w, h, window, 0, 0, SRCCOPY);
+    GdiFlush();
+    const auto* px = static_cast<const std::uint32_t*>(bits);
+    auto at = [&](int x, int y) { return px[y * w + x] & 0xFFFFFF; };
+    auto white = [&](int x, int y) {
+        const std::uint32_t c = at(x, y);
+        return (c & 0xFF) >= 0xE0 && (c >> 8 & 0xFF) >= 0xE0 && (c >> 16) >= 0xE0;
+    };
+    auto whiteIn = [&](int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) n += white(x, y);
+        return n;
+    };
+    int black = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) black += at(x, y) == 0;
+    EXPECT(black * 10 >= w * h * 6, "only %d of %d client pixels are black", black, w * h);
+    // White text in each label's row, starting at x 8.
+    const int tops[] = {0, 13, 27, 40, 54, 68, 88};
+    for (int top : tops) EXPECT(whiteIn(8, top, 120, top + 16) >= 40, "few white pixels in the row at y %d", top);
+    EXPECT(whiteIn(0, 0, 8, 86) == 0, "white pixels left of the labels");
+    EXPECT(whiteIn(0, 84, 120, 86) == 0, "white pixels between the figures and \"Try to free\"");
+    // The edit box: white (clWindow) inside its border.
+    EXPECT(whiteIn(131, 89, 158, 100) >= 27 * 11 / 2, "the edit box is not white");
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(p.Form, window);
+    return failures ? 1 : 0;
+}
+
+// Minimising the form minimises the application window and hides the form
+// (no taskbar button of its own); the title keeps following the memory;
+// restoring the application window brings the form back.
+int CheckMinimise(Program& p) {
+    HWND app = p.WaitForApplicationWindow();
+    if (!app) return std::printf("no first tick\n"), 1;
+    PostMessageA(p.Form, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT(WaitFor([&] { return IsIconic(app) && !IsWindowVisible(p.Form); }, 5000),
+           "after minimising: application window %s, form %s", IsIconic(app) ? "minimised" : "not minimised",
+           IsWindowVisible(p.Form) ? "visible" : "hidden");
+    const std::string first = WindowText(app);
+    // Memory moves all the time, so the text changes within a few ticks.
+    const bool followed = WaitFor([&] { return WindowText(app) != first; }, 10000);
+    const long long n = TitleMiB(WindowText(app));
+    EXPECT(followed && std::llabs(n - driven::AvailPhysMiB()) <= Drift, "title \"%s\" while minimised",
+           WindowText(app).c_str());
+    PostMessageA(app, WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT(WaitFor([&] { return !IsIconic(app) && IsWindowVisible(p.Form); }, 5000), "not restored");
+    EXPECT(WindowText(p.Form) == "Pelvorin", "form caption \"%s\"", WindowText(p.Form).c_str());
+    return failures ? 1 : 0;
+}
+
+int CheckClose(Program& p) {
+    PostMessageA(p.Form, WM_CLOSE, 0, 0);
+    const DWORD waited = WaitForSingleObject(p.Info.hProcess, 10000);
+    EXPECT(waited == WAIT_OBJECT_0, "the program did not end after WM_CLOSE");
+    DWORD code = 1;
+    GetExitCodeProcess(p.Info.hProcess, &code);
+    EXPECT(code == 0, "exit code %lu", code);
+    return failures ? 1 : 0;
+}
+
+// The program's resources: its icon and its version information.
+int CheckResources(const char* exe) {
+    std::string path = exe;
+    if (!path.empty() && path[0] == '/') {
+        path = "Z:" + path;
+        for (char& c : path)
+            if (c == '/') c = '\\';
+    }
+    HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    EXPECT(module != nullptr, "cannot open %s", path.c_str());
+    if (!module) return 1;
+    EXPECT(FindResourceA(module, "MAINICON", reinterpret_cast<const char*>(RT_GROUP_ICON)) != nullptr, "no icon");
+    HICON icon = static_cast<HICON>(LoadImageA(module, "MAINICON", IMAGE_ICON, 32, 32, 0));
+    EXPECT(icon != nullptr, "the icon does not load at 32 x 32");
+    if (icon) DestroyIcon(icon);
+    FreeLibrary(module);
+
+    DWORD ignored = 0;
+    std::vector<char> info(GetFileVersionInfoSizeA(path.c_str(), &ignored));
+    EXPECT(!info.empty() && GetFileVersionInfoA(path.c_str(), 0, static_cast<DWORD>(info.size()), info.data()),
+           "no version information");
+    if (info.empty()) return 1;
+    auto value = [&](const char* name) {
+        char* text = nullptr;
+        UINT length = 0;
+        const std::string key = std::string("\\StringFileInfo\\040904E4\\") + name;
+        return VerQueryValueA(info.data(), key.c_str(), reinterpret_cast<void**>(&text), &length) && text
+                   ? std::string(text)
+                   : std::string();
+    };
+    EXPECT(value("ProductName") == "Pelvorin", "ProductName \"%s\"", value("ProductName").c_str());
+    EXPECT(value("ProductVersion") == "1.0a", "ProductVersion \"%s\"", value("ProductVersion").c_str());
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    EXPECT(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length) && fixed &&
+               fixed->dwFileType == VFT_APP && HIWORD(fixed->dwFileVersionMS) == 1,
+           "fixed file information");
+    return failures ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    if (argc != 3)
+        return std::printf(
+                   "usage: driver resources|window|title|amount|ontop|screenshot|minimise|close PELVORIN.EXE\n"),
+               2;
+    if (std::string(argv[1]) == "resources") return CheckResources(argv[2]);
+    if (!std::getenv("DISPLAY")) return std::printf("no DISPLAY: skipped\n"), 77;
+    const std::string check = argv[1];
+    int (*run)(Program&) = check == "window"       ? CheckWindow
+                           : check == "title"      ? CheckTitle
+                           : check == "amount"     ? CheckAmount
+                           : check == "ontop"      ? CheckOnTop
+                           : check == "screenshot" ? CheckScreenshot
+                           : check == "minimise"   ? CheckMinimise
+                           : check == "close"      ? CheckClose
+                                                   : nullptr;
+    if (!run) return std::printf("unknown check %s\n", argv[1]), 2;
+    Program p;
+    if (!p.Start(argv[2])) return 1;
+    const int rc = run(p);
+    return rc || failures ? 1 : 0;
+}

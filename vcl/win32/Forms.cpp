@@ -1,0 +1,467 @@
+// Win32 forms and the application object.
+//
+// As in the VCL, the application owns a hidden top-level window: its text is
+// the application title and it carries the taskbar button. Forms are created
+// owned by it, so they get no taskbar button of their own.
+#include "vcl/Forms.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "vcl/win32/Win32.h"
+
+struct TApplication::Peer {
+    HWND Wnd = nullptr;
+    // A quit request taken off the queue by a nested loop (ProcessMessages,
+    // ShowModal): the main loop ends at once when it starts again.
+    bool QuitSeen = false;
+    int QuitCode = 0;
+};
+
+namespace {
+
+struct FormPeer;
+
+DWORD WindowStyle(const TForm& form) {
+    const TBorderIcons icons = form.BorderIcons();
+    const TBorderStyle border = form.BorderStyle();
+    DWORD style = WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    if (border == TBorderStyle::bsNone) return style | WS_POPUP;
+    style |= WS_CAPTION;
+    if (border == TBorderStyle::bsSizeable || border == TBorderStyle::bsSizeToolWin) style |= WS_THICKFRAME;
+    if (icons.Contains(TBorderIcon::biSystemMenu)) {
+        style |= WS_SYSMENU;
+        if (border == TBorderStyle::bsSingle || border == TBorderStyle::bsSizeable) {
+            if (icons.Contains(TBorderIcon::biMinimize)) style |= WS_MINIMIZEBOX;
+            if (icons.Contains(TBorderIcon::biMaximize)) style |= WS_MAXIMIZEBOX;
+        }
+    }
+    return style;
+}
+
+DWORD WindowExStyle(const TForm& form) {
+    DWORD ex = 0;
+    const TBorderStyle border = form.BorderStyle();
+    if (border == TBorderStyle::bsDialog) ex |= WS_EX_DLGMODALFRAME;
+    if (border == TBorderStyle::bsToolWindow || border == TBorderStyle::bsSizeToolWin) ex |= WS_EX_TOOLWINDOW;
+    if (form.FormStyle() == TFormStyle::fsStayOnTop) ex |= WS_EX_TOPMOST;
+    return ex;
+}
+
+SIZE OuterSize(const TForm& form) {
+    RECT r{0, 0, form.ClientWidth(), form.ClientHeight()};
+    AdjustWindowRectEx(&r, WindowStyle(form), FALSE, WindowExStyle(form));
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+// The controls that can take the focus, in tab order, searched through panels.
+void Focusable(TWinControl* parent, std::vector<TWinControl*>& out) {
+    std::vector<TWinControl*> children;
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        auto* child = dynamic_cast<TWinControl*>(parent->Controls(i));
+        if (child && child->Visible() && child->Enabled()) children.push_back(child);
+    }
+    std::stable_sort(children.begin(), children.end(),
+                     [](TWinControl* a, TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
+    for (TWinControl* child : children) {
+        if (child->TabStop())
+            out.push_back(child);
+        else
+            Focusable(child, out);
+    }
+}
+
+TWinControl* FirstFocusable(TWinControl* parent) {
+    std::vector<TWinControl*> list;
+    Focusable(parent, list);
+    return list.empty() ? nullptr : list.front();
+}
+
+void MinimizeApplication();
+void RestoreApplication();
+
+struct FormPeer : win32::ContainerPeer {
+    explicit FormPeer(TForm* form) : ContainerPeer(form), Form(form) {
+        const SIZE outer = OuterSize(*form);
+        CreateOwnWindow("PelvorinForm", WindowExStyle(*form), WindowStyle(*form), form->Left(), form->Top(), outer.cx,
+                        outer.cy, static_cast<HWND>(Application->Handle()));
+        ApplyIcon();
+    }
+
+    void ApplyIcon() {
+        HICON icon = static_cast<HICON>(Form->Icon()->Handle());
+        if (!icon) icon = win32::ProgramIcon();
+        SendMessageA(Wnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+        SendMessageA(Wnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    }
+
+    void ApplyBounds() {
+        const SIZE outer = OuterSize(*Form);
+        SetWindowPos(Wnd, nullptr, Form->Left(), Form->Top(), outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    void ApplyStyle() {
+        SetWindowLongA(Wnd, GWL_STYLE,
+                       static_cast<LONG>(WindowStyle(*Form) |
+                                         (GetWindowLongA(Wnd, GWL_STYLE) & (WS_VISIBLE | WS_DISABLED | WS_MINIMIZE))));
+        const DWORD ex = WindowExStyle(*Form) & ~WS_EX_TOPMOST;
+        SetWindowLongA(Wnd, GWL_EXSTYLE, static_cast<LONG>(ex | (GetWindowLongA(Wnd, GWL_EXSTYLE) & WS_EX_TOPMOST)));
+        // WS_EX_TOPMOST cannot be set as a style: SetWindowPos moves the
+        // window into or out of the topmost band and sets or clears it.
+        const bool onTop = Form->FormStyle() == TFormStyle::fsStayOnTop;
+        const SIZE outer = OuterSize(*Form);
+        SetWindowPos(Wnd, onTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, outer.cx, outer.cy,
+                     SWP_NOMOVE | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+        HWND owner = GetWindow(Wnd, GW_OWNER);
+        if (!onTop && owner && (GetWindowLongA(Wnd, GWL_EXSTYLE) & WS_EX_TOPMOST)) {
+            // Wine (8) keeps an owned window topmost through HWND_NOTOPMOST;
+            // without its owner for the moment of the call, it leaves the band.
+            SetWindowLongPtrA(Wnd, GWLP_HWNDPARENT, 0);
+            SetWindowPos(Wnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            SetWindowLongPtrA(Wnd, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+        }
+    }
+
+    void Changed(TChange what) override {
+        if (!Wnd) return;
+        switch (what) {
+            case TChange::Bounds:
+                if (!Syncing) ApplyBounds();
+                break;
+            case TChange::Text:
+                SetWindowTextA(Wnd, Form->Caption().c_str());
+                break;
+            case TChange::Style:
+                ApplyStyle();
+                break;
+            case TChange::Visible:
+                if (Form->Visible())
+                    ShowForm();
+                else
+                    ShowWindow(Wnd, SW_HIDE);
+                break;
+            case TChange::Enabled:
+                EnableWindow(Wnd, Form->Enabled());
+                break;
+            default:
+                InvalidateRect(Wnd, nullptr, FALSE);
+                break;
+        }
+    }
+
+    void ShowForm() {
+        if (!ShownOnce) {
+            ShownOnce = true;
+            if (Form->Position() == TPosition::poScreenCenter) {
+                RECT r;
+                GetWindowRect(Wnd, &r);
+                const int w = r.right - r.left, h = r.bottom - r.top;
+                Form->SetBounds((GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2,
+                                Form->Width(), Form->Height());
+            }
+            if (Application->MainForm() == Form) {
+                // The taskbar button is the application window's: it is shown
+                // with the main form, at size 0 x 0 in the screen's centre (as
+                // the VCL does), which the task bar lists and the user never sees.
+                HWND app = static_cast<HWND>(Application->Handle());
+                SetWindowPos(app, nullptr, GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
+                             SWP_NOZORDER | SWP_NOACTIVATE);
+                ShowWindow(app, SW_SHOWNOACTIVATE);
+            }
+        }
+        ShowWindow(Wnd, SW_SHOW);
+        SetForegroundWindow(Wnd);
+    }
+
+    void FocusOnActivation() {
+        if (SavedFocus && IsWindow(SavedFocus) && IsWindowEnabled(SavedFocus) && IsChild(Wnd, SavedFocus)) {
+            ::SetFocus(SavedFocus);
+            return;
+        }
+        if (!FocusedOnce) {
+            FocusedOnce = true;
+            if (TWinControl* first = FirstFocusable(Form)) {
+                first->SetFocus();
+                if (first->Focused()) return;
+            }
+        }
+        ::SetFocus(Wnd);
+    }
+
+    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override {
+        switch (msg) {
+            case WM_ACTIVATE:
+                if (LOWORD(wp) == WA_INACTIVE) {
+                    HWND focus = GetFocus();
+                    SavedFocus = focus && IsChild(Wnd, focus) ? focus : nullptr;
+                    return 0;
+                }
+                if (!HIWORD(wp)) {
+                    FocusOnActivation();
+                    Form->Activate();
+                }
+                return 0;
+            case WM_CLOSE:
+                Form->Close();
+                return 0;
+            case WM_KEYDOWN:
+                // The focus is on the form itself (after the focused box was
+                // disabled): Tab brings it to the first control again.
+                if (wp == VK_TAB) {
+                    win32::FocusNextControl(Wnd);
+                    return 0;
+                }
+                break;
+            case WM_SYSCOMMAND:
+                if ((wp & 0xFFF0) == SC_MINIMIZE && Application && Application->MainForm() == Form) {
+                    MinimizeApplication();
+                    return 0;
+                }
+                break;
+            case WM_CONTEXTMENU: {
+                // Right clicks on the form or a panel on it; other child windows
+                // (the edit box) show their own menu.
+                HWND target = reinterpret_cast<HWND>(wp);
+                auto* targetPeer = static_cast<win32::ControlPeer*>(GetPropA(target, win32::PeerProp));
+                if (target != Wnd && !(IsChild(Wnd, target) && dynamic_cast<win32::ContainerPeer*>(targetPeer))) break;
+                POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+                if (lp == -1) {  // from the keyboard: the menu opens at the client area's corner
+                    p = POINT{0, 0};
+                    ClientToScreen(Wnd, &p);
+                }
+                Form->ContextPopup(p.x, p.y);
+                return 0;
+            }
+            case WM_WINDOWPOSCHANGED: {
+                // Keep the portable position in step with moves by the user.
+                auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
+                if (!(pos->flags & SWP_NOMOVE) && !IsIconic(Wnd)) {
+                    RECT r;
+                    GetWindowRect(Wnd, &r);
+                    Syncing = true;
+                    Form->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+                    Syncing = false;
+                }
+                break;
+            }
+        }
+        return ContainerPeer::WndProc(msg, wp, lp);
+    }
+
+    TForm* Form;
+    HWND SavedFocus = nullptr;
+    bool ShownOnce = false;
+    bool FocusedOnce = false;
+    bool Syncing = false;
+    bool Modal = false;
+};
+
+// An EnumThreadWindows callback (a plain function: on i686 it is stdcall).
+BOOL CALLBACK CollectEnabled(HWND wnd, LPARAM lp) {
+    auto* list = reinterpret_cast<std::vector<HWND>*>(lp);
+    if (IsWindowVisible(wnd) && IsWindowEnabled(wnd)) list->push_back(wnd);
+    return TRUE;
+}
+
+FormPeer* FormPeerOf(const TForm* form) { return dynamic_cast<FormPeer*>(form->GetPeer()); }
+
+// The forms hidden while the application is minimised.
+std::vector<HWND> hiddenForms;
+
+BOOL CALLBACK CollectShownForms(HWND wnd, LPARAM lp) {
+    if (IsWindowVisible(wnd) && GetWindow(wnd, GW_OWNER) == reinterpret_cast<HWND>(lp)) hiddenForms.push_back(wnd);
+    return TRUE;
+}
+
+// As the VCL does: minimising the main form minimises the application
+// window, whose taskbar button stays, and hides the forms. A form minimised
+// on its own would get a taskbar button of its own from the window manager.
+void MinimizeApplication() {
+    HWND app = static_cast<HWND>(Application->Handle());
+    hiddenForms.clear();
+    EnumThreadWindows(GetCurrentThreadId(), CollectShownForms, reinterpret_cast<LPARAM>(app));
+    for (HWND form : hiddenForms) ShowWindow(form, SW_HIDE);
+    ShowWindow(app, SW_MINIMIZE);
+}
+
+void RestoreApplication() {
+    HWND app = static_cast<HWND>(Application->Handle());
+    std::vector<HWND> forms;
+    forms.swap(hiddenForms);  // the calls below may come back here
+    if (IsIconic(app)) ShowWindow(app, SW_RESTORE);
+    for (HWND form : forms)
+        if (IsWindow(form)) ShowWindow(form, SW_SHOW);
+    HWND front = GetLastActivePopup(app);
+    if (front == app && Application->MainForm()) front = static_cast<HWND>(Application->MainForm()->Handle());
+    if (front && IsWindowVisible(front)) SetForegroundWindow(front);
+}
+
+LRESULT CALLBACK ApplicationProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+        case WM_SYSCOMMAND:
+            // The taskbar button restores the application (the window manager's
+            // restore arrives so under Wine too).
+            if ((wp & 0xFFF0) == SC_RESTORE) {
+                RestoreApplication();
+                return 0;
+            }
+            if ((wp & 0xFFF0) == SC_MINIMIZE) {
+                MinimizeApplication();
+                return 0;
+            }
+            break;
+        case WM_ACTIVATE:
+            // Activated while minimised (HIWORD set): the window stays so, and the
+            // forms stay hidden, until it is restored.
+            if (LOWORD(wp) == WA_INACTIVE || HIWORD(wp)) return 0;
+            if (!hiddenForms.empty()) {
+                RestoreApplication();
+                return 0;
+            }
+            // The taskbar button activates this hidden window: hand the
+            // activation on to the form in front, restoring it when minimised.
+            if (Application && Application->MainForm()) {
+                HWND target = GetLastActivePopup(wnd);
+                if (target == wnd) target = static_cast<HWND>(Application->MainForm()->Handle());
+                if (target && target != wnd && IsWindowVisible(target)) {
+                    if (IsIconic(target)) ShowWindow(target, SW_RESTORE);
+                    SetActiveWindow(target);
+                }
+            }
+            return 0;
+        case WM_CLOSE:
+            if (Application && Application->MainForm()) Application->MainForm()->Close();
+            return 0;
+    }
+    return DefWindowProcA(wnd, msg, wp, lp);
+}
+
+}  // namespace
+
+void TForm::CreatePeer() { FPeer = new FormPeer(this); }
+
+void win32::FocusNextControl(HWND from) {
+    HWND root = GetAncestor(from, GA_ROOT);
+    auto* peer = dynamic_cast<FormPeer*>(static_cast<win32::ControlPeer*>(GetPropA(root, win32::PeerProp)));
+    if (!peer) return;
+    std::vector<TWinControl*> list;
+    Focusable(peer->Form, list);
+    if (list.empty()) return;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i]->Handle() == from) next = (i + 1) % list.size();
+    list[next]->SetFocus();
+}
+
+TSize TForm::FrameSize() const {
+    RECT r{0, 0, 0, 0};
+    AdjustWindowRectEx(&r, WindowStyle(*this), FALSE, WindowExStyle(*this));
+    return TSize{r.right - r.left, r.bottom - r.top};
+}
+
+void TForm::Show() {
+    if (Visible()) {
+        if (FormPeer* peer = FormPeerOf(this)) peer->ShowForm();
+        return;
+    }
+    SetVisible(true);
+}
+
+void TForm::Hide() { SetVisible(false); }
+
+void TForm::Close() {
+    FormPeer* peer = FormPeerOf(this);
+    if (peer && peer->Modal) {
+        if (ModalResult() == mrNone) SetModalResult(mrCancel);
+        return;
+    }
+    if (Application && Application->MainForm() == this) {
+        Application->Terminate();
+        return;
+    }
+    Hide();
+}
+
+TModalResult TForm::ShowModal() {
+    FormPeer* peer = FormPeerOf(this);
+    if (!peer) return mrCancel;
+    SetModalResult(mrNone);
+    // The application's other windows take no input meanwhile.
+    std::vector<HWND> disabled;
+    EnumThreadWindows(GetCurrentThreadId(), CollectEnabled, reinterpret_cast<LPARAM>(&disabled));
+    for (HWND wnd : disabled) EnableWindow(wnd, FALSE);
+    peer->Modal = true;
+    Show();
+    MSG msg;
+    while (ModalResult() == mrNone) {
+        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        if (got == 0 || got == -1) {
+            // Ending the application also ends the box; the main loop sees
+            // the quit request once more.
+            Application->Terminate();
+            if (ModalResult() == mrNone) SetModalResult(mrCancel);
+            break;
+        }
+        win32::Dispatch(msg);
+    }
+    peer->Modal = false;
+    // Enabled before the box hides, so that the activation goes back to
+    // the window the box was opened from and not to another program.
+    for (HWND wnd : disabled)
+        if (IsWindow(wnd)) EnableWindow(wnd, TRUE);
+    Hide();
+    return ModalResult();
+}
+
+TApplication::~TApplication() {
+    if (FPeer) {
+        if (FPeer->Wnd) DestroyWindow(FPeer->Wnd);
+        delete FPeer;
+    }
+}
+
+void TApplication::Initialize(int, char**) { Handle(); }
+
+void* TApplication::Handle() {
+    if (!FPeer) FPeer = new Peer;
+    if (!FPeer->Wnd) {
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = ApplicationProc;
+        wc.hInstance = win32::Instance();
+        wc.hIcon = win32::ProgramIcon();
+        wc.lpszClassName = "PelvorinApplication";
+        RegisterClassExA(&wc);
+        FPeer->Wnd = CreateWindowExA(0, wc.lpszClassName, FTitle.c_str(),
+                                     WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, -100, -100,
+                                     0, 0, nullptr, nullptr, win32::Instance(), nullptr);
+    }
+    return FPeer->Wnd;
+}
+
+void TApplication::FormCreated(TForm*) {}
+
+void TApplication::TitleChanged() {
+    if (FPeer && FPeer->Wnd) SetWindowTextA(FPeer->Wnd, FTitle.c_str());
+}
+
+void TApplication::RunLoop() {
+    if (FPeer && FPeer->QuitSeen) return;
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) win32::Dispatch(msg);
+}
+
+void TApplication::PostQuit() { PostQuitMessage(0); }
+
+void TApplication::ProcessMessages() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            Handle();
+            FPeer->QuitSeen = true;
+            FTerminated = true;
+            return;
+        }
+        win32::Dispatch(msg);
+    }
+}

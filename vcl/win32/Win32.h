@@ -1,0 +1,86 @@
+// Private to the Win32 backend: what its files share. The peers here are the
+// native side of the portable controls; each keeps its state in itself and
+// reaches the portable object through `Control`.
+#pragma once
+
+// The portable headers first: <windows.h> defines DEFAULT_CHARSET and
+// ANSI_CHARSET as macros, which would break their declarations (the values
+// are the same).
+#include "vcl/Controls.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace win32 {
+
+HINSTANCE Instance();
+// Every child window of a control carries its peer in this window property,
+// so a parent finds the peer behind WM_COMMAND and WM_CTLCOLOR* (the EDIT
+// class is not ours, so its window data cannot hold it).
+constexpr const char* PeerProp = "PelvorinPeer";
+COLORREF Rgb(TColor color);
+HFONT MakeFont(const TFont& font);
+// The program's icon from its resources, or the system's default icon.
+HICON ProgramIcon();
+// The message loop's step: one message taken, translated and dispatched.
+void Dispatch(const MSG& msg);
+
+// The native side of any control.
+struct ControlPeer : TControl::Peer {
+    explicit ControlPeer(TControl* control) : Control(control) {}
+    void* Handle() override { return Wnd; }
+    // Graphic controls (no window of their own) are drawn by their parent,
+    // in the order they were added to it.
+    virtual void Paint(HDC) {}
+    // A WM_COMMAND notification the parent received from this control.
+    virtual void Command(WORD /*code*/) {}
+    // WM_CTLCOLOR*: the brush the control's background is painted with.
+    virtual HBRUSH ControlColor(HDC) { return nullptr; }
+
+    TControl* Control;
+    HWND Wnd = nullptr;
+};
+
+// A peer with a window of ours: the window procedure calls WndProc.
+struct WindowPeer : ControlPeer {
+    using ControlPeer::ControlPeer;
+    ~WindowPeer() override;
+    virtual LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp);
+    bool Focused() const override { return Wnd && GetFocus() == Wnd; }
+    void SetFocus() override {
+        if (Wnd) ::SetFocus(Wnd);
+    }
+    // Registers the class once and creates the window with this peer bound
+    // to it; the window procedure sees the peer from WM_NCCREATE on.
+    HWND CreateOwnWindow(const char* cls, DWORD exStyle, DWORD style, int x, int y, int w, int h, HWND parent);
+};
+
+// Forms and panels: paint their colour, then their graphic children.
+struct ContainerPeer : WindowPeer {
+    using WindowPeer::WindowPeer;
+    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+    virtual void PaintBackground(HDC dc, const RECT& client);
+    void PaintAll(HDC dc);
+};
+
+// Tab: the focus goes to the next control of the window's form that can take
+// it, in tab order, after `from` (from the first when `from` is none of them).
+void FocusNextControl(HWND from);
+
+// The window a child control's window goes into; null while there is none.
+HWND ParentWindow(const TControl* control);
+// Where a graphic control was last drawn, so that the parent repaints that
+// part when it moves, changes or goes (its parent is gone from the portable
+// object by the time its peer is deleted).
+struct PaintedArea {
+    void Update(const TControl* control);
+    void Clear();
+    HWND Parent = nullptr;
+    RECT Rect{};
+};
+RECT BoundsRect(const TControl* control);
+ControlPeer* PeerOf(const TControl* control);
+
+}  // namespace win32
