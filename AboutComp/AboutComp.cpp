@@ -17,6 +17,7 @@ TAboutComp::TAboutComp(TComponent* AOwner) : TComponent(AOwner), FMemory(&os::Sy
     FWeb = maker::Web;
     FVersion = "1.0";
     FCopyright = maker::Copyright;
+    FillCriptTables();
 }
 
 TAboutComp::~TAboutComp() {

@@ -157,6 +157,25 @@ private:
     os::NotifyIconData FTryIconData;
     void* FTryIconWindow = nullptr;
     os::Shell* FShell = &os::SystemShell();
+
+    // ---- text scrambler and about box ----
+public:
+    // Scramble / unscramble StringCript in place under Cheia; the working
+    // stream StreamCript keeps the result, at position 0.
+    void Cript();
+    void Decript();
+    // Builds the about box, shows it modally over the main window and
+    // destroys it once it is closed. Leaves Cheia at patru and the heading
+    // in StringCript.
+    void ShowAbout();
+
+private:
+    void FillCriptTables();
+    void CriptStream(TCheiaCriptare key);
+    void DecriptStream(TCheiaCriptare key);
+    std::uint8_t FCriptTable1[256] = {};
+    std::uint8_t FCriptTable2[256] = {};
+    std::uint8_t FCriptTable3[256] = {};
 };
 
 // ---- single-instance guard ----

@@ -21,12 +21,15 @@ TMyMemory::TMyMemory(TComponent* AOwner) : TForm(AOwner) {
     b.Field("PopupMenu1", PopupMenu1);
     b.Field("OnTop1", OnTop1);
     b.Field("Normal1", Normal1);
+    b.Field("N1", N1);
+    b.Field("About1", About1);
     b.Field("AboutComp", AboutComp);
     b.Method("Timer1Timer", TNotifyEvent([this](TObject* s) { Timer1Timer(s); }));
     b.Method("FormActivate", TNotifyEvent([this](TObject* s) { FormActivate(s); }));
     b.Method("TryToFreeKeyPress", TKeyPressEvent([this](TObject* s, char& k) { TryToFreeKeyPress(s, k); }));
     b.Method("OnTop1Click", TNotifyEvent([this](TObject* s) { OnTop1Click(s); }));
     b.Method("Normal1Click", TNotifyEvent([this](TObject* s) { Normal1Click(s); }));
+    b.Method("About1Click", TNotifyEvent([this](TObject* s) { About1Click(s); }));
     SetName("MyMemory");
     ReadComponentRes(this, FormData, b);
 }
@@ -62,3 +65,5 @@ void TMyMemory::TryToFreeKeyPress(TObject*, char& Key) {
 void TMyMemory::OnTop1Click(TObject*) { SetFormStyle(TFormStyle::fsStayOnTop); }
 
 void TMyMemory::Normal1Click(TObject*) { SetFormStyle(TFormStyle::fsNormal); }
+
+void TMyMemory::About1Click(TObject*) { AboutComp->ShowAbout(); }

@@ -131,6 +131,13 @@ object MyMemory: TMyMemory
       Caption = 'Normal'
       OnClick = Normal1Click
     end
+    object N1: TMenuItem
+      Caption = '-'
+    end
+    object About1: TMenuItem
+      Caption = 'About'
+      OnClick = About1Click
+    end
   end
   object AboutComp: TAboutComp
     TaraOras = 'Brevania - Vellmar'

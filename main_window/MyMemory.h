@@ -23,6 +23,8 @@ public:
     TPopupMenu* PopupMenu1 = nullptr;
     TMenuItem* OnTop1 = nullptr;
     TMenuItem* Normal1 = nullptr;
+    TMenuItem* N1 = nullptr;
+    TMenuItem* About1 = nullptr;
     TAboutComp* AboutComp = nullptr;
 
     void Timer1Timer(TObject* Sender);
@@ -30,6 +32,7 @@ public:
     void TryToFreeKeyPress(TObject* Sender, char& Key);
     void OnTop1Click(TObject* Sender);
     void Normal1Click(TObject* Sender);
+    void About1Click(TObject* Sender);
 
     // The stored form data of this window.
     static const char* const FormData;

@@ -72,9 +72,11 @@ private slots:
         QCOMPARE(Box()->geometry(), QRect(128, 86, 33, 17));
         QCOMPARE(Box()->text(), QString("0"));
         QCOMPARE(form->Timer1->Interval(), 500u);
-        QCOMPARE(form->PopupMenu1->Items()->Count(), 2);
+        QCOMPARE(form->PopupMenu1->Items()->Count(), 4);
         QCOMPARE(form->PopupMenu1->Items()->Items(0)->Caption(), String("On Top"));
         QCOMPARE(form->PopupMenu1->Items()->Items(1)->Caption(), String("Normal"));
+        QCOMPARE(form->PopupMenu1->Items()->Items(2)->Caption(), String("-"));
+        QCOMPARE(form->PopupMenu1->Items()->Items(3)->Caption(), String("About"));
         QCOMPARE(form->AboutComp->Version(), String("1.0a"));
         QCOMPARE(form->Label5->Caption(), String("Try to free  :"));
         const QFontInfo info(static_cast<QWidget*>(form->Label1->Handle())->font());

@@ -273,6 +273,54 @@ int CheckMinimise(Program& p) {
     return failures ? 1 : 0;
 }
 
+// The About item opens the about box over the form, modal: the form takes no
+// input meanwhile, the title keeps following the memory, and the close box's
+// command closes the box; any number of times.
+struct AboutSearch {
+    DWORD Pid;
+    HWND Found;
+};
+BOOL CALLBACK FindAbout(HWND w, LPARAM lp) {
+    auto* s = reinterpret_cast<AboutSearch*>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid == s->Pid && IsWindowVisible(w) && WindowText(w) == "About") {
+        s->Found = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+HWND AboutBox(Program& p) {
+    AboutSearch s{p.Info.dwProcessId, nullptr};
+    EnumWindows(FindAbout, reinterpret_cast<LPARAM>(&s));
+    return s.Found;
+}
+
+int CheckAbout(Program& p) {
+    HWND app = p.WaitForApplicationWindow();
+    if (!app) return std::printf("no first tick\n"), 1;
+    for (int round = 1; round <= 3; ++round) {
+        // "On Top", "Normal", the separator (skipped by the keyboard), "About".
+        EXPECT(Choose(p, 3), "round %d: the popup menu did not open or close", round);
+        HWND box = nullptr;
+        EXPECT(WaitFor([&] { return (box = AboutBox(p)) != nullptr; }, 5000), "round %d: no window \"About\"", round);
+        if (!box) return 1;
+        RECT client;
+        GetClientRect(box, &client);
+        EXPECT(client.right == 265 && client.bottom == 258, "round %d: client area %ld x %ld", round, client.right,
+               client.bottom);
+        EXPECT(!IsWindowEnabled(p.Form), "round %d: the form takes input while the box is open", round);
+        const std::string first = WindowText(app);
+        EXPECT(WaitFor([&] { return WindowText(app) != first; }, 10000), "round %d: the title stood still at \"%s\"",
+               round, first.c_str());
+        PostMessageA(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+        EXPECT(WaitFor([&] { return !IsWindow(box) && !AboutBox(p); }, 5000), "round %d: the box did not close", round);
+        EXPECT(WaitFor([&] { return IsWindowEnabled(p.Form) != FALSE; }, 5000),
+               "round %d: the form stayed disabled after the box closed", round);
+    }
+    return failures ? 1 : 0;
+}
+
 int CheckClose(Program& p) {
     PostMessageA(p.Form, WM_CLOSE, 0, 0);
     const DWORD waited = WaitForSingleObject(p.Info.hProcess, 10000);
@@ -329,7 +377,7 @@ int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IONBF, 0);
     if (argc != 3)
         return std::printf(
-                   "usage: driver resources|window|title|amount|ontop|screenshot|minimise|close PELVORIN.EXE\n"),
+                   "usage: driver resources|window|title|amount|ontop|about|screenshot|minimise|close PELVORIN.EXE\n"),
                2;
     if (std::string(argv[1]) == "resources") return CheckResources(argv[2]);
     if (!std::getenv("DISPLAY")) return std::printf("no DISPLAY: skipped\n"), 77;
@@ -338,6 +386,7 @@ int main(int argc, char** argv) {
                            : check == "title"      ? CheckTitle
                            : check == "amount"     ? CheckAmount
                            : check == "ontop"      ? CheckOnTop
+                           : check == "about"      ? CheckAbout
                            : check == "screenshot" ? CheckScreenshot
                            : check == "minimise"   ? CheckMinimise
                            : check == "close"      ? CheckClose

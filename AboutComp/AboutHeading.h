@@ -1,0 +1,17 @@
+// The about box's heading, kept only scrambled under the key patru (made by
+// tools/gen_cript_tables --patru) and unscrambled each time the box is built.
+#pragma once
+
+#include "vcl/System.h"
+
+namespace about {
+
+inline constexpr unsigned char ScrambledHeading[] = {
+    0xD7, 0x5A, 0x7D, 0x44, 0x0F, 0xF6, 0xD9, 0xB8, 0x40, 0x16, 0x0F, 0xF6, 0x26, 0xB5,
+};
+
+inline String ScrambledHeadingText() {
+    return String(reinterpret_cast<const char*>(ScrambledHeading), sizeof ScrambledHeading);
+}
+
+}  // namespace about

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The about box of the real program on the X display the harness gives
+# (Xvfb with IceWM): opened from the popup menu, 265 x 258, its picture on
+# the screen, closed by Alt+F4 through the window manager, again and again.
+# Usage: about_on_x11.sh PELVORIN. Exit 77 (skipped) without a display.
+set -uo pipefail
+prog=$1
+[[ -n ${DISPLAY:-} ]] && xdpyinfo >/dev/null 2>&1 || { echo "no X display: skipped"; exit 77; }
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || { echo "no window manager: skipped"; exit 77; }
+
+pid='' tmp=$(mktemp -d)
+cleanup() { [[ -z $pid ]] || { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }; rm -rf "$tmp"; }
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# poll SECONDS CMD...: run CMD every 0.1 s until it succeeds.
+poll() {
+    local n=$(($1 * 10)); shift
+    until "$@" >/dev/null 2>&1; do
+        ((n-- > 0)) || return 1
+        kill -0 "$pid" 2>/dev/null || fail "the program exited"
+        sleep 0.1
+    done
+}
+
+"$prog" &
+pid=$!
+
+visible() { xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | head -n1; }
+find_main() { win=$(visible Pelvorin); [[ -n $win ]]; }
+find_about() { about=$(visible About); [[ -n $about ]]; }
+no_about() { [[ -z $(visible About) ]]; }
+poll 20 find_main || fail "no visible window \"Pelvorin\""
+
+# The colour of the pixel at X,Y of the picture in $tmp/about.png, as RRGGBB.
+pixel() { convert "$tmp/about.png" -format "%[hex:p{$1,$2}]" info: | cut -c1-6; }
+expect_pixel() {
+    local got
+    got=$(pixel "$2" "$3")
+    [[ $got == "$4" ]] || fail "$1 at $2,$3 is $got, not $4"
+}
+
+for round in 1 2 3; do
+    # Right click, then the third item by keyboard (the separator is skipped).
+    xdotool mousemove --window "$win" 60 40 click 3
+    sleep 0.5
+    xdotool key Down Down Down Return
+    poll 10 find_about || fail "round $round: no visible window \"About\" after the About item"
+    info=$(xwininfo -id "$about")
+    width=$(awk '/^  Width:/ {print $2}' <<<"$info")
+    height=$(awk '/^  Height:/ {print $2}' <<<"$info")
+    [[ $width == 265 && $height == 258 ]] || fail "round $round: client size ${width}x$height, not 265x258"
+
+    # What the X server shows of the box (give it a moment to paint).
+    sleep 0.5
+    import -window "$about" "$tmp/about.png" || fail "no screenshot of the box"
+    expect_pixel "band 1" 150 40 C0C0C0
+    expect_pixel "band 3" 150 230 C0C0C0
+    expect_pixel "square pen" 20 6 000000
+    expect_pixel "square brush" 13 13 0166FE
+    expect_pixel "dot brush (blue)" 31 31 0000FF
+    expect_pixel "dot brush (light)" 31 24 0080FF
+
+    # Alt+F4 goes to the window manager, which asks the box to close.
+    xdotool windowactivate --sync "$about" key alt+F4
+    poll 10 no_about || fail "round $round: Alt+F4 did not close the box"
+    find_main || fail "round $round: the main window went away with the box"
+done
+echo "ok: the About item opened a 265x258 box and Alt+F4 closed it, three times"
