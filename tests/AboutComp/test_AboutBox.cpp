@@ -120,7 +120,7 @@ TEST_F(AboutBox, TheControlsInPaintingOrder) {
 
         auto* heading = dynamic_cast<TLabel*>(panel->Controls(20));
         ASSERT_NE(heading, nullptr);
-        EXPECT_EQ(heading->Caption(), "Pelvorin Works");
+        EXPECT_EQ(heading->Caption(), "Memory Watch");
         EXPECT_EQ(heading->Left(), 38);
         EXPECT_EQ(heading->Top(), 1);
         EXPECT_EQ(heading->Font()->Name(), "Roman");
@@ -212,7 +212,7 @@ TEST_F(AboutBox, LeavesTheKeyAndTheHeadingAndNoBox) {
     const int components = owner->ComponentCount();
     ASSERT_TRUE(ShowAboutAnd(comp, owner.get(), [](TForm*) {}));
     EXPECT_EQ(comp->Cheia(), patru);
-    EXPECT_EQ(comp->StringCript(), "Pelvorin Works");
+    EXPECT_EQ(comp->StringCript(), "Memory Watch");
     EXPECT_EQ(FindBox(owner.get()), nullptr);
     EXPECT_EQ(owner->ComponentCount(), components);
 }
@@ -226,7 +226,7 @@ TEST_F(AboutBox, OpensAgainAfterEveryClose) {
                                      heading = static_cast<TLabel*>(panel->Controls(20))->Caption();
                                  }))
             << "opening " << i;
-        EXPECT_EQ(heading, "Pelvorin Works") << "opening " << i;
+        EXPECT_EQ(heading, "Memory Watch") << "opening " << i;
         EXPECT_EQ(FindBox(owner.get()), nullptr);
     }
 }

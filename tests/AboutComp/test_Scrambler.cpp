@@ -195,8 +195,8 @@ TEST_F(Scrambler, EmptyTextStaysEmptyAndLeavesTheStreamAlone) {
 }
 
 TEST_F(Scrambler, TheStoredHeadingUnscramblesUnderPatru) {
-    EXPECT_EQ(Unscramble(patru, about::ScrambledHeadingText()), "Pelvorin Works");
-    EXPECT_EQ(Scramble(patru, "Pelvorin Works"), about::ScrambledHeadingText());
+    EXPECT_EQ(Unscramble(patru, about::ScrambledHeadingText()), "Memory Watch");
+    EXPECT_EQ(Scramble(patru, "Memory Watch"), about::ScrambledHeadingText());
 }
 
 }  // namespace
