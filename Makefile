@@ -9,7 +9,7 @@ CTEST = ctest --output-on-failure --no-tests=error -j$(CTEST_JOBS)
 WINE := /usr/lib/wine/wine64
 CONFIGURE = cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build build-linux build-win64 build-win32 test run run-windows clean
+.PHONY: all deps build build-linux build-win64 build-win32 test run run-windows bench bench-windows clean
 all: build
 
 deps:
@@ -53,6 +53,14 @@ run-windows: deps build-win64
 		scripts/xsession.sh scripts/wine-env.sh \
 			scripts/screenshot-run.sh --wine $(WINE) build/win64/Pelvorin.exe build/screenshot-windows.png; \
 	fi
+
+# Benchmarks print ratios measured in one run; they assert nothing.
+bench: deps build-linux
+	cmake --build build/linux --target bench
+
+# The working-set figure needs a display and a Wine prefix.
+bench-windows: deps build-win64
+	scripts/xsession.sh scripts/wine-env.sh cmake --build build/win64 --target bench
 
 clean:
 	rm -rf build
