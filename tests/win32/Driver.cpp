@@ -251,6 +251,21 @@ int CheckScreenshot(Program& p) {
     return failures ? 1 : 0;
 }
 
+// Waits until the application window's text changes, moving the available
+// memory meanwhile: the driver commits and touches a block of its own, so
+// the program's next ticks see less free memory. (On an idle machine the
+// figure can stand still for longer than any wait.)
+bool TitleFollowsMemory(HWND app) {
+    const std::string first = WindowText(app);
+    const SIZE_T size = SIZE_T{64} << 20;
+    auto* block = static_cast<volatile char*>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    if (block)
+        for (SIZE_T i = 0; i < size; i += 4096) block[i] = 1;
+    const bool changed = WaitFor([&] { return WindowText(app) != first; }, 10000);
+    if (block) VirtualFree(const_cast<char*>(block), 0, MEM_RELEASE);
+    return changed;
+}
+
 // Minimising the form minimises the application window and hides the form
 // (no taskbar button of its own); the title keeps following the memory;
 // restoring the application window brings the form back.
@@ -261,9 +276,7 @@ int CheckMinimise(Program& p) {
     EXPECT(WaitFor([&] { return IsIconic(app) && !IsWindowVisible(p.Form); }, 5000),
            "after minimising: application window %s, form %s", IsIconic(app) ? "minimised" : "not minimised",
            IsWindowVisible(p.Form) ? "visible" : "hidden");
-    const std::string first = WindowText(app);
-    // Memory moves all the time, so the text changes within a few ticks.
-    const bool followed = WaitFor([&] { return WindowText(app) != first; }, 10000);
+    const bool followed = TitleFollowsMemory(app);
     const long long n = TitleMiB(WindowText(app));
     EXPECT(followed && std::llabs(n - driven::AvailPhysMiB()) <= Drift, "title \"%s\" while minimised",
            WindowText(app).c_str());
@@ -310,9 +323,7 @@ int CheckAbout(Program& p) {
         EXPECT(client.right == 265 && client.bottom == 258, "round %d: client area %ld x %ld", round, client.right,
                client.bottom);
         EXPECT(!IsWindowEnabled(p.Form), "round %d: the form takes input while the box is open", round);
-        const std::string first = WindowText(app);
-        EXPECT(WaitFor([&] { return WindowText(app) != first; }, 10000), "round %d: the title stood still at \"%s\"",
-               round, first.c_str());
+        EXPECT(TitleFollowsMemory(app), "round %d: the title stood still at \"%s\"", round, WindowText(app).c_str());
         PostMessageA(box, WM_SYSCOMMAND, SC_CLOSE, 0);
         EXPECT(WaitFor([&] { return !IsWindow(box) && !AboutBox(p); }, 5000), "round %d: the box did not close", round);
         EXPECT(WaitFor([&] { return IsWindowEnabled(p.Form) != FALSE; }, 5000),
