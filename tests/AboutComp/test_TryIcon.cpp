@@ -75,6 +75,15 @@ TEST_F(TryIconTest, TheRecordIsTheShellsAnsiRecord) {
     EXPECT_EQ(shell.Calls[0].Value, 0x80);
 }
 
+// A table row's Name, letters and digits only, as the case's test name.
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name;
+    for (const char* p = info.param.Name; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+    return name;
+}
+
 struct SetterCase {
     const char* Name;
     std::function<void(TAboutComp&)> Setup;  // its calls are not recorded
@@ -172,12 +181,7 @@ TEST_P(SetterRules, MakeTheseShellCalls) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TryIcon, SetterRules, ::testing::ValuesIn(SetterCases),
-                         [](const ::testing::TestParamInfo<SetterCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.Name; *p; ++p)
-                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                             return name;
-                         });
+                         CaseName<SetterCase>);
 
 TEST_F(TryIconTest, AnEmptyTooltipOnAddPostsOneModifyEvenWhenTheAddFails) {
     struct Row {
@@ -255,12 +259,7 @@ TEST_F(TryIconTest, ActivationChangesAreIgnoredOnceTheIconIsOff) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TryIcon, WindowProcedure, ::testing::ValuesIn(WndProcCases),
-                         [](const ::testing::TestParamInfo<WndProcCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.Name; *p; ++p)
-                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                             return name;
-                         });
+                         CaseName<WndProcCase>);
 
 TEST_F(TryIconTest, AHandlerMaySwitchTheIconOff) {
     comp->SetTryIconActive(true);
