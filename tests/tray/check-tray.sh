@@ -18,7 +18,12 @@ log=$work/log
 cmds=$work/cmds
 : >"$cmds"
 
-fail() { echo "check-tray: FAILED: $*" >&2; echo "--- program log:" >&2; cat "$log" >&2 2>/dev/null || true; exit 1; }
+fail() {
+    echo "check-tray: FAILED: $*" >&2
+    echo "--- program log:" >&2; cat "$log" >&2 2>/dev/null || true
+    echo "--- program output:" >&2; cat "$work/out" >&2 2>/dev/null || true
+    exit 1
+}
 # until SECONDS CMD...: polls CMD every 0.1 s.
 until_ok() {
     n=$(($1 * 10)); shift
