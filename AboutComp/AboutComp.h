@@ -156,6 +156,9 @@ private:
     bool Designing() const { return ComponentState().Contains(TComponentStateFlag::csDesigning); }
     os::NotifyIconData FTryIconData;
     void* FTryIconWindow = nullptr;
+    // The hidden window's activation handling hid the application window
+    // and nothing has shown it since.
+    bool FTryIconHidApp = false;
     os::Shell* FShell = &os::SystemShell();
 
     // ---- text scrambler and about box ----

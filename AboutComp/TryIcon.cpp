@@ -31,6 +31,15 @@ void TAboutComp::SetTryIconActive(bool value) {
         AddTryIcon();
     } else {
         SetHideFromTaskBar(false);
+        // While the icon was active an activation change may have hidden the
+        // application window; with the icon gone nothing else would bring it
+        // back. The new style is in place already, so showing it now gives
+        // the taskbar entry at once. SW_SHOWNA neither activates it nor
+        // restores a minimised program.
+        if (FTryIconHidApp) {
+            FTryIconHidApp = false;
+            FShell->ShowWindow(ApplicationWindow(), SW_SHOWNA);
+        }
         DeleteTryIcon();
         DeallocateHWnd(FTryIconWindow);
         FTryIconWindow = nullptr;
@@ -88,7 +97,10 @@ bool TAboutComp::DeleteTryIcon() { return FShell->Shell_NotifyIconA(os::NotifyIc
 void TAboutComp::TryIconWndProc(TMessage& Message) {
     // Activation changes in either direction hide the application window, so
     // its taskbar entry stays away while the icon is active.
-    if (Message.Msg == WM_ACTIVATEAPP && !Designing() && FTryIconActive) FShell->ShowWindow(ApplicationWindow(), SW_HIDE);
+    if (Message.Msg == WM_ACTIVATEAPP && !Designing() && FTryIconActive) {
+        FShell->ShowWindow(ApplicationWindow(), SW_HIDE);
+        FTryIconHidApp = true;
+    }
 
     if (Message.Msg == WM_TRYICONTIP) {
         SetTryIconToolTip(FTryIconToolTip);
@@ -97,6 +109,7 @@ void TAboutComp::TryIconWndProc(TMessage& Message) {
         case WM_LBUTTONUP:
             if (TryIconOnClick) TryIconOnClick(this);
             FShell->ShowWindow(ApplicationWindow(), SW_SHOWNORMAL);
+            FTryIconHidApp = false;
             break;
         case WM_RBUTTONUP:
             if (TryIconOnRightClick) {

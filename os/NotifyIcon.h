@@ -44,7 +44,8 @@ public:
     virtual std::intptr_t SetWindowLongA(void* window, int index, std::intptr_t value) = 0;
     // Reads such a value back.
     virtual std::intptr_t GetWindowLongA(void* window, int index) = 0;
-    // SW_HIDE or SW_SHOWNORMAL on the application window; whether it was visible before.
+    // SW_HIDE, SW_SHOWNORMAL or SW_SHOWNA on the application window; whether
+    // it was visible before.
     virtual bool ShowWindow(void* window, int command) = 0;
     // The mouse pointer in screen coordinates.
     virtual bool GetCursorPos(CursorPoint& point) = 0;

@@ -31,7 +31,10 @@ constexpr unsigned WM_RBUTTONUP = 517;
 
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOWNA = 8;  // shown as it was (minimised stays so), not activated
+constexpr int GWL_STYLE = -16;
 constexpr int GWL_EXSTYLE = -20;
+constexpr std::intptr_t WS_VISIBLE = 0x10000000;
 constexpr std::intptr_t WS_EX_TOOLWINDOW = 0x80;
 constexpr std::intptr_t WS_EX_CONTROLPARENT = 0x10000;
 

@@ -6,7 +6,8 @@
 // is hidden while the window is "hidden" (SW_HIDE) or its extended style is
 // WS_EX_TOOLWINDOW, as a Windows owner window's button is; the form itself
 // stays on screen, as the forms a hidden Windows owner window owns do.
-// SW_SHOWNORMAL shows the form again (restored, raised) as well.
+// SW_SHOWNORMAL shows the form again (restored, raised) as well; SW_SHOWNA
+// gives back the taskbar entry only, leaving the form as it is.
 #include "os/NotifyIcon.h"
 
 #include <QCursor>
@@ -135,7 +136,13 @@ public:
         return previous;
     }
 
-    std::intptr_t GetWindowLongA(void*, int index) override { return index == GWL_EXSTYLE ? FApp.ExStyle : 0; }
+    // GWL_STYLE tells WS_VISIBLE only: whether the taskbar entry is shown as
+    // far as ShowWindow goes.
+    std::intptr_t GetWindowLongA(void*, int index) override {
+        if (index == GWL_EXSTYLE) return FApp.ExStyle;
+        if (index == GWL_STYLE) return FApp.Hidden ? 0 : WS_VISIBLE;
+        return 0;
+    }
 
     bool ShowWindow(void* window, int command) override {
         Adopt(window);
@@ -143,6 +150,9 @@ public:
         if (command == SW_HIDE) {
             FApp.Hidden = true;
             SetSkipTaskbar(FApp.Widget, true);
+        } else if (command == SW_SHOWNA) {
+            FApp.Hidden = false;
+            SetSkipTaskbar(FApp.Widget, FApp.SkipTaskbar());
         } else {
             FApp.Hidden = false;
             if (QWidget* w = FApp.Widget) {

@@ -261,6 +261,41 @@ TEST_F(TryIconTest, ActivationChangesAreIgnoredOnceTheIconIsOff) {
 INSTANTIATE_TEST_SUITE_P(TryIcon, WindowProcedure, ::testing::ValuesIn(WndProcCases),
                          CaseName<WndProcCase>);
 
+// Switching the icon off must leave the program reachable: when an
+// activation change hid the application window and no left click showed it
+// since, it is shown again, unactivated and as it was (SW_SHOWNA, 8).
+TEST_F(TryIconTest, SwitchingOffShowsAnApplicationWindowTheIconHid) {
+    struct Row {
+        const char* Name;
+        std::vector<std::pair<unsigned, std::intptr_t>> Before;  // message, LParam
+        Events Expected;
+    } rows[] = {
+        {"no activation change", {}, {"setwindowlong 65536", "delete 'tip'"}},
+        {"an activation change", {{28, 0}}, {"setwindowlong 65536", "showwindow 8", "delete 'tip'"}},
+        {"a left click after it", {{28, 0}, {1025, 514}}, {"setwindowlong 65536", "delete 'tip'"}},
+        {"an activation change after a click", {{1025, 514}, {28, 0}},
+         {"setwindowlong 65536", "showwindow 8", "delete 'tip'"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        comp->SetTryIconToolTip("tip");
+        comp->SetTryIconActive(true);
+        for (const auto& m : row.Before) ASSERT_TRUE(PostWindowMessage(comp->TryIconWindow(), m.first, 1, m.second));
+        Clear();
+        comp->SetTryIconActive(false);
+        EXPECT_EQ(events, row.Expected);
+        for (const RecordingShell::Call& c : shell.Calls)
+            if (c.What == "showwindow") {
+                EXPECT_EQ(c.Window, Application->Handle());
+            }
+        // Once shown, a second round starts afresh.
+        Clear();
+        comp->SetTryIconActive(true);
+        comp->SetTryIconActive(false);
+        EXPECT_EQ(events, (Events{"setwindowlong 128", "add 'tip'", "setwindowlong 65536", "delete 'tip'"}));
+    }
+}
+
 TEST_F(TryIconTest, AHandlerMaySwitchTheIconOff) {
     comp->SetTryIconActive(true);
     comp->TryIconOnRightClick = [this](TObject*, TMouseButton, TShiftState, int, int) {

@@ -50,7 +50,10 @@ void TTrayDemo::RunCommand(const String& command) {
         Close();
         return;
     }
-    Log("exstyle " + IntToStr(os::SystemShell().GetWindowLongA(Application->Handle(), GWL_EXSTYLE)));
+    os::Shell& shell = os::SystemShell();
+    const bool visible = (shell.GetWindowLongA(Application->Handle(), GWL_STYLE) & WS_VISIBLE) != 0;
+    Log(command + ": exstyle " + IntToStr(shell.GetWindowLongA(Application->Handle(), GWL_EXSTYLE)) + " visible " +
+        (visible ? "1" : "0"));
 }
 
 void TTrayDemo::Timer1Timer(TObject*) {

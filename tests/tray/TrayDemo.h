@@ -4,9 +4,10 @@
 //   TrayDemo LOG COMMANDS
 //
 // Writes one line per event to LOG: "click", "rightclick X Y", and after
-// each command "exstyle N". Every 100 ms it runs the lines added to
-// COMMANDS: "hide" / "show" (HideFromTaskBar True / False), "iconoff",
-// "iconon", "quit".
+// each command "COMMAND: exstyle N visible 0|1", the application window's
+// extended style and visibility read back. Every 100 ms it runs the lines
+// added to COMMANDS: "hide" / "show" (HideFromTaskBar True / False),
+// "iconoff", "iconon", "quit"; any other line ("state") only logs.
 #pragma once
 
 #include <cstdio>

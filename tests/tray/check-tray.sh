@@ -8,9 +8,9 @@ if [ $# -eq 2 ]; then runner=$1; program=$2; else runner=''; program=$1; fi
 [ -n "${DISPLAY:-}" ] || { echo "check-tray: needs a display with a tray (scripts/xsession.sh)" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/check-tray.XXXXXX")
-pid=''
+pid='' other_pid=''
 cleanup() {
-    [ -z "$pid" ] || { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; } || true
+    for p in $pid $other_pid; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -35,12 +35,26 @@ until_ok() {
 # The Windows program ends its lines with CR LF.
 logged() { tr -d '\r' <"$log" | grep -qx "$1"; }
 command() { echo "$1" >>"$cmds"; }
-# After the Nth command, the extended style it logged has the TOOLWINDOW (128)
-# or the CONTROLPARENT (65536) bit alone of the two; Windows may add others
+# After each command the program logs "COMMAND: exstyle N visible V", the
+# application window's extended style and visibility as the system reads
+# them back. The last such line of a command:
+state_of() { tr -d '\r' <"$log" | grep "^$1: exstyle " | tail -n1; }
+# style_after CMD BITS: the style has the TOOLWINDOW (128) or the
+# CONTROLPARENT (65536) bit alone of the two; Windows may add others
 # (WS_EX_WINDOWEDGE for a captioned window).
 style_after() {
-    v=$(tr -d '\r' <"$log" | grep '^exstyle ' | sed -n "$1p" | cut -d' ' -f2)
+    v=$(state_of "$1" | cut -d' ' -f3)
     [ -n "$v" ] && [ $((v & 65664)) -eq "$2" ]
+}
+# visible_after CMD 0|1: the application window's visibility.
+visible_after() { [ "$(state_of "$1" | cut -d' ' -f5)" = "$2" ]; }
+# Asks for the state again and waits for the answer: true once the
+# application window is hidden.
+app_hidden() {
+    n=$(grep -c '^state: ' "$log" || true)
+    command state
+    until_ok 5 sh -c "[ \$(grep -c '^state: ' '$log') -gt $n ]" || return 1
+    visible_after state 0
 }
 
 # The windows docked in IceWM's tray, one per icon: the first child of each
@@ -106,18 +120,41 @@ rx=$((ix - 1)); ry=$((iy + 1))
 xdotool mousemove "$rx" "$ry" click 3
 until_ok 10 logged "rightclick $rx $ry right noshift" || fail "the right click did not report $rx $ry"
 
-# Switching the icon off removes it and brings the taskbar entry back.
+# Another program becomes active and then this one again: each change of
+# activation hides the application window while the icon is active.
+xmessage -title check-tray-other -geometry +700+300 other >/dev/null 2>&1 &
+other_pid=$!
+find_other() { xdotool search --onlyvisible --name '^check-tray-other$' | head -n1 | grep .; }
+until_ok 10 find_other || fail "no other window to activate"
+other=$(find_other)
+# The program's front window: the form (Wine draws it as an X window of the
+# form's size too).
+front=$form
+if [ -z "$front" ]; then
+    front=$(xdotool search --onlyvisible --name '^TrayDemo$' | while read -r w; do
+        eval "$(xdotool getwindowgeometry --shell "$w")"
+        [ "$WIDTH" -eq 200 ] && echo "$w"
+    done | head -n1)
+    [ -n "$front" ] || fail "no window of the program to activate"
+fi
+xdotool windowactivate --sync "$other" || fail "could not activate the other window"
+xdotool windowactivate --sync "$front" || fail "could not activate the program again"
+until_ok 10 app_hidden || fail "the activation change did not hide the application window"
+
+# Switching the icon off removes it and brings the taskbar entry back, also
+# after the activation change hid the application window.
 command iconoff
-until_ok 10 style_after 1 65536 || fail "switching off did not restore WS_EX_CONTROLPARENT"
+until_ok 10 style_after iconoff 65536 || fail "switching off did not restore WS_EX_CONTROLPARENT"
+visible_after iconoff 1 || fail "switching off left the application window hidden"
 until_ok 10 icons_are 0 || fail "the icon stayed after switching off"
 [ -z "$form" ] || until_ok 10 shows_in_taskbar || fail "the taskbar entry did not come back"
 
 # HideFromTaskBar on its own.
 command hide
-until_ok 10 style_after 2 128 || fail "HideFromTaskBar True did not set WS_EX_TOOLWINDOW"
+until_ok 10 style_after hide 128 || fail "HideFromTaskBar True did not set WS_EX_TOOLWINDOW"
 [ -z "$form" ] || until_ok 10 skips_taskbar || fail "HideFromTaskBar True left the taskbar entry"
 command show
-until_ok 10 style_after 3 65536 || fail "HideFromTaskBar False did not restore the style"
+until_ok 10 style_after show 65536 || fail "HideFromTaskBar False did not restore the style"
 [ -z "$form" ] || until_ok 10 shows_in_taskbar || fail "HideFromTaskBar False did not bring the entry back"
 
 # Ending the program removes an active icon.
