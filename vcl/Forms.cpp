@@ -76,8 +76,16 @@ void TApplication::SetTitle(const String& title) {
 
 void TApplication::Run() {
     // A copy told to terminate before the loop still shows its main form;
-    // the loop then ends as soon as it handles the quit request.
-    if (FMainForm) FMainForm->Show();
+    // the loop then ends as soon as it handles the quit request. Such a copy
+    // has handed the user over to another one (the single-instance guard
+    // raised it): its window must not take the activation from it, or the
+    // window manager may leave none active once this one is gone.
+    if (FMainForm) {
+        if (FTerminated)
+            FMainForm->ShowNoActivate();
+        else
+            FMainForm->Show();
+    }
     RunLoop();
     FMainForm = nullptr;
     DestroyComponents();

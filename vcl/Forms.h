@@ -42,6 +42,9 @@ public:
 
     // Backend.
     void Show();
+    // Shows the form where it would go, but leaves the activation and the
+    // keyboard focus with the window that has them.
+    void ShowNoActivate();
     void Hide();
     void Close();
     // Shows the form modally over the application's other forms and returns

@@ -237,6 +237,20 @@ void TForm::Show() {
     w->activateWindow();
 }
 
+void TForm::ShowNoActivate() {
+    if (QWidget* w = static_cast<QWidget*>(Handle())) {
+        // Mapped with _NET_WM_USER_TIME 0, which tells most window managers
+        // not to focus it. IceWM focuses a new window whatever its user
+        // time, but leaves one alone whose WM_HINTS say it takes no input.
+        // The QWindow flag changes the hints in place; the QWidget one would
+        // make a new X window.
+        w->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        w->winId();
+        if (QWindow* window = w->windowHandle()) window->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+    }
+    SetVisible(true);
+}
+
 void TForm::Hide() { SetVisible(false); }
 
 void TForm::Close() {

@@ -169,6 +169,10 @@ struct FormPeer : win32::ContainerPeer {
                 ShowWindow(app, SW_SHOWNOACTIVATE);
             }
         }
+        if (NoActivate) {
+            ShowWindow(Wnd, SW_SHOWNOACTIVATE);
+            return;
+        }
         ShowWindow(Wnd, SW_SHOW);
         SetForegroundWindow(Wnd);
     }
@@ -251,6 +255,7 @@ struct FormPeer : win32::ContainerPeer {
     TForm* Form;
     HWND SavedFocus = nullptr;
     bool ShownOnce = false;
+    bool NoActivate = false;  // the next showing leaves the foreground alone
     bool FocusedOnce = false;
     bool Syncing = false;
     bool Modal = false;
@@ -365,6 +370,13 @@ void TForm::Show() {
         return;
     }
     SetVisible(true);
+}
+
+void TForm::ShowNoActivate() {
+    FormPeer* peer = FormPeerOf(this);
+    if (peer) peer->NoActivate = true;
+    Show();
+    if (peer) peer->NoActivate = false;
 }
 
 void TForm::Hide() { SetVisible(false); }

@@ -62,10 +62,17 @@ public:
 
     // The exit status once the copy has ended by itself, -1 if it does not.
     int Wait() {
+        if (!Eventually([&] { return Ended(); })) return -1;
+        return FStatus;
+    }
+    // Whether the copy has ended by itself; its status is then kept.
+    bool Ended() {
+        if (FPid < 0) return true;
         int status = 0;
-        if (!Eventually([&] { return waitpid(FPid, &status, WNOHANG) == FPid; })) return -1;
+        if (waitpid(FPid, &status, WNOHANG) != FPid) return false;
         FPid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        FStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
     }
     // Ends the copy without letting it run its destructors.
     void Kill() {
@@ -76,6 +83,7 @@ public:
 
 private:
     pid_t FPid = -1;
+    int FStatus = -1;
     int FOut = -1;
     std::string FLine;
 };
@@ -90,6 +98,9 @@ protected:
         unsetenv("QT_QPA_PLATFORM");
         FDisplay = XOpenDisplay(nullptr);
         ASSERT_NE(FDisplay, nullptr) << "needs an X server with a window manager (DISPLAY)";
+        // A copy's window may go while its properties are read: such a read
+        // then finds nothing, rather than ending the test.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     }
     void TearDown() override {
         if (FDisplay) XCloseDisplay(FDisplay);
@@ -129,6 +140,30 @@ protected:
     Window Active() {
         const std::vector<long> a = Longs(DefaultRootWindow(FDisplay), Intern("_NET_ACTIVE_WINDOW"), XA_WINDOW);
         return a.empty() ? None : static_cast<Window>(a[0]);
+    }
+    long PidOf(Window w) {
+        const std::vector<long> pid = w == None ? std::vector<long>{} : Longs(w, Intern("_NET_WM_PID"), XA_CARDINAL);
+        return pid.empty() ? 0 : pid[0];
+    }
+    // Waits for a copy that was told to end and returns its exit status
+    // (-1 when it does not end); meanwhile notes whether the window manager
+    // ever made one of its windows the active one. A window that takes the
+    // activation only to go away at once leaves the window manager to pick
+    // another, which need not be the copy that was just brought forward.
+    int WaitWatchingActivation(Copy& ending, bool& wasActive) {
+        wasActive = false;
+        const pid_t pid = ending.Pid();
+        for (int i = 0; i < 5000 && !ending.Ended(); ++i) {
+            if (PidOf(Active()) == pid) wasActive = true;
+            usleep(2000);
+        }
+        return ending.Wait();
+    }
+    // The window on top of the window manager's stacking order.
+    Window Topmost() {
+        const std::vector<long> stack =
+            Longs(DefaultRootWindow(FDisplay), Intern("_NET_CLIENT_LIST_STACKING"), XA_WINDOW);
+        return stack.empty() ? None : static_cast<Window>(stack.back());
     }
     bool Iconic(Window w) {
         const std::vector<long> state = Longs(w, Intern("WM_STATE"), Intern("WM_STATE"));
@@ -194,8 +229,10 @@ TEST_F(OnlyOneCopies, SecondCopyEndsAndBringsTheFirstForward) {
 
     Copy second("Guard raise");
     EXPECT_EQ(second.Said(), "ends");
-    EXPECT_EQ(second.Wait(), 0);
-    EXPECT_TRUE(Eventually([&] { return Active() == w; }));
+    bool secondWasActive = false;
+    EXPECT_EQ(WaitWatchingActivation(second, secondWasActive), 0);
+    EXPECT_FALSE(secondWasActive) << "the copy that ended took the activation";
+    EXPECT_TRUE(Eventually([&] { return Active() == w && Topmost() == w; }));
 
     CloseAndWait(cover);
     CloseAndWait(first);
@@ -218,8 +255,10 @@ TEST_P(OnlyOneRestore, MinimisedFirstCopyIsRestored) {
 
     Copy second(title);
     EXPECT_EQ(second.Said(), "ends");
-    EXPECT_EQ(second.Wait(), 0);
-    EXPECT_TRUE(Eventually([&] { return !Iconic(w) && Active() == w; }));
+    bool secondWasActive = false;
+    EXPECT_EQ(WaitWatchingActivation(second, secondWasActive), 0);
+    EXPECT_FALSE(secondWasActive) << "the copy that ended took the activation";
+    EXPECT_TRUE(Eventually([&] { return !Iconic(w) && Active() == w && Topmost() == w; }));
     CloseAndWait(first);
 }
 

@@ -69,6 +69,17 @@ public:
         GetExitCodeProcess(FProcess.hProcess, &code);
         return static_cast<int>(code);
     }
+    // Like Wait, and notes meanwhile whether one of the copy's windows was
+    // ever the foreground window: a copy that was told to end must leave
+    // the foreground to the copy it brought forward.
+    int WaitWatchingForeground(bool& wasForeground) {
+        wasForeground = false;
+        for (int i = 0; i < 5000 && WaitForSingleObject(FProcess.hProcess, 0) != WAIT_OBJECT_0; ++i) {
+            if (OwnsForeground()) wasForeground = true;
+            Sleep(2);
+        }
+        return Wait();
+    }
     // Ends the copy without letting it run its destructors.
     void Kill() {
         TerminateProcess(FProcess.hProcess, 1);
@@ -147,7 +158,9 @@ TEST(OnlyOneCopies, SecondCopyEndsAndBringsTheFirstForward) {
 
     Copy second("Guard raise");
     EXPECT_EQ(second.Said(), "ends");
-    EXPECT_EQ(second.Wait(), 0);
+    bool secondWasForeground = false;
+    EXPECT_EQ(second.WaitWatchingForeground(secondWasForeground), 0);
+    EXPECT_FALSE(secondWasForeground) << "the copy that ended took the foreground";
     EXPECT_TRUE(Eventually([&] { return first.OwnsForeground(); }));
 
     CloseAndWait(cover);
@@ -174,8 +187,11 @@ TEST_P(OnlyOneRestore, MinimisedFirstCopyIsRestored) {
 
     Copy second(title);
     EXPECT_EQ(second.Said(), "ends");
-    EXPECT_EQ(second.Wait(), 0);
-    EXPECT_TRUE(Eventually([&] { return !first.Minimised() && IsWindowVisible(first.Form()); }));
+    bool secondWasForeground = false;
+    EXPECT_EQ(second.WaitWatchingForeground(secondWasForeground), 0);
+    EXPECT_FALSE(secondWasForeground) << "the copy that ended took the foreground";
+    EXPECT_TRUE(Eventually(
+        [&] { return !first.Minimised() && IsWindowVisible(first.Form()) && first.OwnsForeground(); }));
     CloseAndWait(first);
     EXPECT_FALSE(Marked(title));
 }
