@@ -43,7 +43,8 @@ public:
     // Backend.
     void Show();
     // Shows the form where it would go, but leaves the activation and the
-    // keyboard focus with the window that has them.
+    // keyboard focus with the window that has them; the form then takes no
+    // activation later either (the window of a program that is ending).
     void ShowNoActivate();
     void Hide();
     void Close();

@@ -374,9 +374,18 @@ void TForm::Show() {
 
 void TForm::ShowNoActivate() {
     FormPeer* peer = FormPeerOf(this);
-    if (peer) peer->NoActivate = true;
+    if (!peer) return;
+    // WS_EX_NOACTIVATE as well: under Wine the window manager may still
+    // offer the new window the focus (WM_TAKE_FOCUS), and a window that
+    // takes it there makes the other program's window lose the foreground.
+    const auto noActivate = [](HWND w) {
+        if (w) SetWindowLongA(w, GWL_EXSTYLE, GetWindowLongA(w, GWL_EXSTYLE) | WS_EX_NOACTIVATE);
+    };
+    noActivate(peer->Wnd);
+    if (Application->MainForm() == this) noActivate(static_cast<HWND>(Application->Handle()));
+    peer->NoActivate = true;
     Show();
-    if (peer) peer->NoActivate = false;
+    peer->NoActivate = false;
 }
 
 void TForm::Hide() { SetVisible(false); }

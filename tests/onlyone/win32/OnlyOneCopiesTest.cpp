@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -139,6 +140,20 @@ private:
     std::string FLine;
 };
 
+// A window as a failure message shows it: handle, process, class, caption.
+std::string Describe(HWND w) {
+    if (!w) return "none";
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    char cls[128] = "", text[128] = "";
+    GetClassNameA(w, cls, sizeof cls);
+    GetWindowTextA(w, text, sizeof text);
+    char line[400];
+    snprintf(line, sizeof line, "%p of process %lu, class '%s', caption '%s'%s", static_cast<void*>(w),
+             static_cast<unsigned long>(pid), cls, text, IsWindowVisible(w) ? "" : " (hidden)");
+    return line;
+}
+
 void CloseAndWait(Copy& copy) {
     HWND form = nullptr;
     ASSERT_TRUE(Eventually([&] { return (form = copy.Form()) != nullptr; }));
@@ -190,8 +205,10 @@ TEST_P(OnlyOneRestore, MinimisedFirstCopyIsRestored) {
     bool secondWasForeground = false;
     EXPECT_EQ(second.WaitWatchingForeground(secondWasForeground), 0);
     EXPECT_FALSE(secondWasForeground) << "the copy that ended took the foreground";
-    EXPECT_TRUE(Eventually(
-        [&] { return !first.Minimised() && IsWindowVisible(first.Form()) && first.OwnsForeground(); }));
+    EXPECT_TRUE(Eventually([&] { return !first.Minimised(); })) << "the first copy stayed minimised";
+    EXPECT_TRUE(Eventually([&] { return IsWindowVisible(first.Form()); })) << "the first copy's form stayed hidden";
+    EXPECT_TRUE(Eventually([&] { return first.OwnsForeground(); }))
+        << "the first copy is not the foreground window; that is " << Describe(GetForegroundWindow());
     CloseAndWait(first);
     EXPECT_FALSE(Marked(title));
 }
