@@ -107,7 +107,10 @@ public:
     static std::int64_t BytesToMiB(std::uint64_t bytes);
     // What TryFree asks the system for: `amount` MiB, limited to what the
     // system can back while keeping a reserve for itself; 0 for nothing.
-    static std::uint64_t SafeFreeBytes(int amount, const os::MemoryStatus& status);
+    // A group limit (a memory control group) keeps the same reserve within
+    // itself.
+    static std::uint64_t SafeFreeBytes(int amount, const os::MemoryStatus& status,
+                                       const os::MemoryLimit& group = {});
 
     // The memory the services read and commit; the running system unless a
     // test chooses another.

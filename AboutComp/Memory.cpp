@@ -12,6 +12,13 @@ void SetFigure(TLabel* label, const char* prefix, const String& value) {
     if (label) label->SetCaption(prefix + value + " Mb");
 }
 
+// What can be had of `available` while a reserve of the larger of 2% of
+// `total` and 128 MiB stays free.
+std::uint64_t AboveReserve(std::uint64_t available, std::uint64_t total) {
+    const std::uint64_t reserve = std::max<std::uint64_t>(total / 50, 128 * MiB);
+    return available > reserve ? available - reserve : 0;
+}
+
 }  // namespace
 
 std::int64_t TAboutComp::BytesToMiB(std::uint64_t bytes) {
@@ -43,18 +50,20 @@ void TAboutComp::RefreshMemory() {
 // out the block and then, while its pages are touched, ends this or another
 // program to find the memory; the reserve keeps the kernel's own reclaim
 // and page-cache needs, and the other programs' next allocations, served.
-std::uint64_t TAboutComp::SafeFreeBytes(int amount, const os::MemoryStatus& status) {
+// A memory control group gets the same rule within its own limit: once it
+// is full the kernel ends one of its members, whatever the machine has.
+std::uint64_t TAboutComp::SafeFreeBytes(int amount, const os::MemoryStatus& status, const os::MemoryLimit& group) {
     if (amount <= 0) return 0;
     const std::uint64_t wanted = static_cast<std::uint64_t>(amount) * MiB;
-    const std::uint64_t reserve = std::max<std::uint64_t>(status.TotalPhys / 50, 128 * MiB);
-    const std::uint64_t backed = status.AvailPageFile > reserve ? status.AvailPageFile - reserve : 0;
+    std::uint64_t backed = AboveReserve(status.AvailPageFile, status.TotalPhys);
+    if (group.Limit > 0) backed = std::min(backed, AboveReserve(group.Available, group.Limit));
     return std::min(wanted, backed);
 }
 
 void TAboutComp::TryFree(int amount) {
     std::uint64_t bytes = 0;
     try {
-        bytes = SafeFreeBytes(amount, FMemory->Status());
+        bytes = SafeFreeBytes(amount, FMemory->Status(), FMemory->GroupLimit());
     } catch (...) {
     }
     if (bytes == 0) return;

@@ -18,10 +18,21 @@ struct MemoryStatus {
     std::uint64_t AvailVirtual = 0;
 };
 
+// A limit on this process's memory other than the machine's: on Linux the
+// memory control group it runs in (a container, a systemd unit or slice),
+// whose limit /proc/meminfo does not show.
+struct MemoryLimit {
+    std::uint64_t Limit = 0;      // what the group may hold; 0 for no limit
+    std::uint64_t Available = 0;  // what it may still take
+};
+
 class MemorySystem {
 public:
     virtual ~MemorySystem() = default;
     virtual MemoryStatus Status() = 0;
+    // The tightest such limit; none where the system has no such thing.
+    // Read only when memory is about to be committed, not on every status.
+    virtual MemoryLimit GroupLimit() { return {}; }
     // Commits a fresh block of `bytes` and makes every page of it resident,
     // so the system has to find that much physical memory now. Null when the
     // system refuses the block.

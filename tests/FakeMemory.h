@@ -21,6 +21,7 @@ public:
     bool refuse = false;                  // CommitResident returns null
     bool raise = false;                   // CommitResident throws
     std::function<void()> duringCommit;   // runs inside CommitResident
+    os::MemoryLimit group;                // no group limit unless a test sets one
     int statusReads = 0;
 
     // Plenty of everything unless a test says otherwise.
@@ -37,6 +38,7 @@ public:
         ++statusReads;
         return status;
     }
+    os::MemoryLimit GroupLimit() override { return group; }
     void* CommitResident(std::uint64_t bytes) override {
         commits.push_back(bytes);
         if (duringCommit) duringCommit();

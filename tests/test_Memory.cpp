@@ -112,6 +112,7 @@ struct Safe {
     std::uint64_t availPageFile;
     std::uint64_t totalPhys;
     std::uint64_t bytes;
+    os::MemoryLimit group = {};
 };
 
 // Reserve: the larger of 2% of physical memory and 128 MiB.
@@ -127,6 +128,14 @@ const Safe safe[] = {
     {"exactly at the limit", 896, 1 * GiB, 4 * GiB, 896 * MiB},
     {"nothing when less than the reserve is left", 10, 100 * MiB, 4 * GiB, 0},
     {"the largest amount", INT32_MAX, 64 * GiB, 16 * GiB, 64 * GiB - 16 * GiB / 50},
+    // A memory control group keeps its own reserve within its own limit.
+    {"limited by the group", 20000, 12 * GiB, 16 * GiB, 3 * GiB - 128 * MiB, {4 * GiB, 3 * GiB}},
+    {"a large group's reserve is 2% of its limit", 99999, 12 * GiB, 16 * GiB, 8 * GiB - 10 * GiB / 50,
+     {10 * GiB, 8 * GiB}},
+    {"the machine when it is tighter than the group", 99999, 2 * GiB, 16 * GiB, 2 * GiB - 16 * GiB / 50,
+     {10 * GiB, 8 * GiB}},
+    {"nothing from a full group", 10, 12 * GiB, 16 * GiB, 0, {1 * GiB, 64 * MiB}},
+    {"no group limit", 4096, 12 * GiB, 16 * GiB, 4 * GiB, {0, 0}},
 };
 
 class SafeFreeBytes : public testing::TestWithParam<Safe> {};
@@ -135,7 +144,8 @@ TEST_P(SafeFreeBytes, Table) {
     os::MemoryStatus s;
     s.TotalPhys = GetParam().totalPhys;
     s.AvailPageFile = GetParam().availPageFile;
-    EXPECT_EQ(TAboutComp::SafeFreeBytes(GetParam().amount, s), GetParam().bytes) << GetParam().what;
+    EXPECT_EQ(TAboutComp::SafeFreeBytes(GetParam().amount, s, GetParam().group), GetParam().bytes)
+        << GetParam().what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SafeFreeBytes, testing::ValuesIn(safe));
@@ -152,6 +162,16 @@ TEST_F(AboutCompMemory, TryFreeAsksForNoMoreThanTheSystemCanBack) {
     comp.TryFree(8192);
     ASSERT_EQ(memory.commits.size(), 1u);
     EXPECT_EQ(memory.commits[0], 2 * GiB - 8 * GiB / 50);
+}
+
+TEST_F(AboutCompMemory, TryFreeStaysWithinTheGroupLimit) {
+    memory.group = {2 * GiB, 1 * GiB};
+    comp.TryFree(8192);
+    ASSERT_EQ(memory.commits.size(), 1u);
+    EXPECT_EQ(memory.commits[0], 1 * GiB - 128 * MiB);
+    // The figures stay the machine's.
+    comp.RefreshMemory();
+    EXPECT_EQ(comp.FreeMemory(), 12288);
 }
 
 TEST_F(AboutCompMemory, TryFreeOfNothingCommitsNothing) {

@@ -8,7 +8,12 @@
 //   AvailPageFile  MemAvailable + SwapFree
 //   TotalVirtual   the process's user address space, or RLIMIT_AS when smaller
 //   AvailVirtual   TotalVirtual - VmSize
+// What the process may commit is limited by its memory control group too
+// (os/linux/ControlGroup.cpp); the figures stay the machine's, as free(1)
+// shows them.
 #include "os/MemoryStatus.h"
+
+#include "os/linux/ControlGroup.h"
 
 #include <cerrno>
 #include <cstring>
@@ -139,6 +144,16 @@ public:
 
     void Release(void* block, std::uint64_t bytes) override {
         if (block) ::munmap(block, static_cast<std::size_t>(bytes));
+    }
+
+    // A memory-limited control group kills its own members once it is full,
+    // whatever the machine has left; /proc/meminfo shows only the machine.
+    MemoryLimit GroupLimit() override {
+        char buf[8192];
+        if (!ReadProcFile("/proc/self/cgroup", buf, sizeof buf)) return {};
+        const MemoryStatus s = Status();
+        const std::uint64_t swapFree = s.AvailPageFile > s.AvailPhys ? s.AvailPageFile - s.AvailPhys : 0;
+        return cgroup::Tightest("/sys/fs/cgroup", buf, swapFree);
     }
 };
 
