@@ -63,7 +63,8 @@ std::uint64_t TAboutComp::SafeFreeBytes(int amount, const os::MemoryStatus& stat
 void TAboutComp::TryFree(int amount) {
     std::uint64_t bytes = 0;
     try {
-        bytes = SafeFreeBytes(amount, FMemory->Status(), FMemory->GroupLimit());
+        const os::MemoryStatus status = FMemory->Status();
+        bytes = SafeFreeBytes(amount, status, FMemory->GroupLimit(status));
     } catch (...) {
     }
     if (bytes == 0) return;

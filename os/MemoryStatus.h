@@ -31,8 +31,10 @@ public:
     virtual ~MemorySystem() = default;
     virtual MemoryStatus Status() = 0;
     // The tightest such limit; none where the system has no such thing.
-    // Read only when memory is about to be committed, not on every status.
-    virtual MemoryLimit GroupLimit() { return {}; }
+    // Read only when memory is about to be committed, not on every status;
+    // `machine` is the status just read (the swap a group may use is the
+    // machine's).
+    virtual MemoryLimit GroupLimit(const MemoryStatus& /*machine*/) { return {}; }
     // Commits a fresh block of `bytes` and makes every page of it resident,
     // so the system has to find that much physical memory now. Null when the
     // system refuses the block.

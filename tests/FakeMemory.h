@@ -38,7 +38,7 @@ public:
         ++statusReads;
         return status;
     }
-    os::MemoryLimit GroupLimit() override { return group; }
+    os::MemoryLimit GroupLimit(const os::MemoryStatus&) override { return group; }
     void* CommitResident(std::uint64_t bytes) override {
         commits.push_back(bytes);
         if (duringCommit) duringCommit();

@@ -166,7 +166,9 @@ TEST_F(AboutCompMemory, TryFreeAsksForNoMoreThanTheSystemCanBack) {
 
 TEST_F(AboutCompMemory, TryFreeStaysWithinTheGroupLimit) {
     memory.group = {2 * GiB, 1 * GiB};
+    const int reads = memory.statusReads;
     comp.TryFree(8192);
+    EXPECT_EQ(memory.statusReads, reads + 1) << "the machine's status is read once";
     ASSERT_EQ(memory.commits.size(), 1u);
     EXPECT_EQ(memory.commits[0], 1 * GiB - 128 * MiB);
     // The figures stay the machine's.

@@ -148,11 +148,11 @@ public:
 
     // A memory-limited control group kills its own members once it is full,
     // whatever the machine has left; /proc/meminfo shows only the machine.
-    MemoryLimit GroupLimit() override {
+    MemoryLimit GroupLimit(const MemoryStatus& machine) override {
         char buf[8192];
         if (!ReadProcFile("/proc/self/cgroup", buf, sizeof buf)) return {};
-        const MemoryStatus s = Status();
-        const std::uint64_t swapFree = s.AvailPageFile > s.AvailPhys ? s.AvailPageFile - s.AvailPhys : 0;
+        const std::uint64_t swapFree =
+            machine.AvailPageFile > machine.AvailPhys ? machine.AvailPageFile - machine.AvailPhys : 0;
         return cgroup::Tightest("/sys/fs/cgroup", buf, swapFree);
     }
 };

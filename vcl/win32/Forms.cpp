@@ -104,8 +104,10 @@ struct FormPeer : win32::ContainerPeer {
         SetWindowLongA(Wnd, GWL_STYLE,
                        static_cast<LONG>(WindowStyle(*Form) |
                                          (GetWindowLongA(Wnd, GWL_STYLE) & (WS_VISIBLE | WS_DISABLED | WS_MINIMIZE))));
-        const DWORD ex = WindowExStyle(*Form) & ~WS_EX_TOPMOST;
-        SetWindowLongA(Wnd, GWL_EXSTYLE, static_cast<LONG>(ex | (GetWindowLongA(Wnd, GWL_EXSTYLE) & WS_EX_TOPMOST)));
+        // WS_EX_NOACTIVATE, once ShowNoActivate set it, stays.
+        const DWORD kept = WS_EX_TOPMOST | WS_EX_NOACTIVATE;
+        const DWORD ex = WindowExStyle(*Form) & ~kept;
+        SetWindowLongA(Wnd, GWL_EXSTYLE, static_cast<LONG>(ex | (GetWindowLongA(Wnd, GWL_EXSTYLE) & kept)));
         // WS_EX_TOPMOST cannot be set as a style: SetWindowPos moves the
         // window into or out of the topmost band and sets or clears it.
         const bool onTop = Form->FormStyle() == TFormStyle::fsStayOnTop;
@@ -169,7 +171,7 @@ struct FormPeer : win32::ContainerPeer {
                 ShowWindow(app, SW_SHOWNOACTIVATE);
             }
         }
-        if (NoActivate) {
+        if (GetWindowLongA(Wnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE) {
             ShowWindow(Wnd, SW_SHOWNOACTIVATE);
             return;
         }
@@ -255,7 +257,6 @@ struct FormPeer : win32::ContainerPeer {
     TForm* Form;
     HWND SavedFocus = nullptr;
     bool ShownOnce = false;
-    bool NoActivate = false;  // the next showing leaves the foreground alone
     bool FocusedOnce = false;
     bool Syncing = false;
     bool Modal = false;
@@ -383,9 +384,7 @@ void TForm::ShowNoActivate() {
     };
     noActivate(peer->Wnd);
     if (Application->MainForm() == this) noActivate(static_cast<HWND>(Application->Handle()));
-    peer->NoActivate = true;
     Show();
-    peer->NoActivate = false;
 }
 
 void TForm::Hide() { SetVisible(false); }
