@@ -252,17 +252,41 @@ int CheckScreenshot(Program& p) {
 }
 
 // Waits until the application window's text changes, moving the available
-// memory meanwhile: the driver commits and touches a block of its own, so
-// the program's next ticks see less free memory. (On an idle machine the
-// figure can stand still for longer than any wait.)
+// memory meanwhile: every half second the driver commits and touches another
+// block of its own, so the program's next ticks see less free memory. (On an
+// idle machine the figure can stand still for longer than any wait, and a
+// single 64 MiB block did not always move it either: seen here, the
+// system's own figure unchanged with the block touched.) The blocks go
+// again at the end.
 bool TitleFollowsMemory(HWND app) {
     const std::string first = WindowText(app);
-    const SIZE_T size = SIZE_T{64} << 20;
-    auto* block = static_cast<volatile char*>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-    if (block)
-        for (SIZE_T i = 0; i < size; i += 4096) block[i] = 1;
-    const bool changed = WaitFor([&] { return WindowText(app) != first; }, 10000);
-    if (block) VirtualFree(const_cast<char*>(block), 0, MEM_RELEASE);
+    const long long start = driven::AvailPhysMiB();
+    const SIZE_T size = SIZE_T{32} << 20;
+    std::vector<void*> blocks;
+    ULONGLONG next = 0;
+    const bool changed = WaitFor(
+        [&] {
+            if (WindowText(app) != first) return true;
+            if (GetTickCount64() >= next && blocks.size() < 20) {
+                next = GetTickCount64() + 500;
+                if (auto* block = static_cast<volatile char*>(
+                        VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE))) {
+                    for (SIZE_T i = 0; i < size; i += 4096) block[i] = 1;
+                    blocks.push_back(const_cast<char*>(block));
+                }
+            }
+            return false;
+        },
+        10000);
+    if (!changed) {
+        DWORD_PTR answer = 0;
+        const bool answers = SendMessageTimeoutA(app, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &answer) != 0;
+        std::printf("title \"%s\" for 10 s; the system's figure went from %lld to %lld MiB with %zu MiB taken; "
+                    "the program %s\n",
+                    first.c_str(), start, driven::AvailPhysMiB(), blocks.size() * 32,
+                    answers ? "answers messages" : "does not answer");
+    }
+    for (void* block : blocks) VirtualFree(block, 0, MEM_RELEASE);
     return changed;
 }
 
