@@ -1,16 +1,31 @@
 #!/usr/bin/env bash
-# Run CMD ARGS... on a private virtual X display (Xvfb, 1280x800x24) with IceWM
-# as window manager, taskbar and system tray; exit with CMD's exit code.
+# Run CMD ARGS... on a private virtual X display (Xvfb, 1280x800x24) with a
+# real desktop: window manager, taskbar and system tray; exit with CMD's exit
+# code. PELVORIN_DESKTOP tells CMD which desktop it runs on.
+#   --desktop icewm          IceWM with its own taskbar and tray (the default)
+#   --desktop xfce           xfwm4 + xfce4-panel (tasklist and systray) on a
+#                            private session bus with xfconf
+#   --desktop openbox-tint2  openbox + tint2 (taskbar and systray)
+#   --desktop openbox-lxpanel  openbox + lxpanel (task bar and tray)
 set -euo pipefail
-(($#)) || { echo "usage: $0 CMD [ARGS...]" >&2; exit 2; }
+desktop=icewm
+if [[ ${1:-} == --desktop ]]; then desktop=${2:-}; shift 2 || true; fi
+case $desktop in icewm | xfce | openbox-tint2 | openbox-lxpanel) ;; *)
+    echo "$0: unknown desktop '$desktop'" >&2; exit 2 ;;
+esac
+(($#)) || { echo "usage: $0 [--desktop icewm|xfce|openbox-tint2|openbox-lxpanel] CMD [ARGS...]" >&2; exit 2; }
+export PELVORIN_DESKTOP=$desktop
 here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/xsession.XXXXXX")
-cmd_pid='' wm_pid='' xvfb_pid=''
+cmd_pid='' panel_pid='' wm_pid='' bus_pid='' xvfb_pid=''
 
 stop() { [[ -z $1 ]] || { kill "$1" 2>/dev/null; wait "$1" 2>/dev/null; } || true; }
 cleanup() {
     # Clients before the server, or they die with "XIO: fatal IO error".
-    stop "$cmd_pid"; stop "$wm_pid"; stop "$xvfb_pid"
+    stop "$cmd_pid"; stop "$panel_pid"; stop "$wm_pid"
+    # xfconfd is started by the bus on demand: it goes with the bus.
+    [[ -z $bus_pid ]] || pkill -P "$bus_pid" 2>/dev/null || true
+    stop "$bus_pid"; stop "$xvfb_pid"
     rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -43,24 +58,69 @@ if [[ -z ${XDG_RUNTIME_DIR:-} ]]; then
     mkdir -m 0700 "$XDG_RUNTIME_DIR"
 fi
 
-# IceWM gets its own HOME and config dir so the user's settings neither change
-# nor are used. Its status monitors are turned off: they only add noise.
-mkdir -p "$tmp/home/.icewm"
-cat >"$tmp/home/.icewm/preferences" <<'PREFS'
+# The desktop gets its own HOME and config dirs so the user's settings neither
+# change nor are used.
+home=$tmp/home
+mkdir -p "$home/.config"
+wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+log() { cat "$tmp"/*.log >&2; }
+
+start_icewm() {
+    # Its status monitors are turned off: they only add noise.
+    mkdir -p "$home/.icewm"
+    cat >"$home/.icewm/preferences" <<'PREFS'
 TaskBarShowCPUStatus=0
 TaskBarShowMEMStatus=0
 TaskBarShowNetStatus=0
 TaskBarShowMailboxStatus=0
 PREFS
-# IceWM 3 has the taskbar and the system tray built into icewm itself
-# (icewm-session would only add background and sound helpers).
-HOME=$tmp/home ICEWM_PRIVCFG=$tmp/home/.icewm icewm </dev/null >"$tmp/icewm.log" 2>&1 &
-wm_pid=$!
-wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-wait_for 10 "IceWM" wm_up || { cat "$tmp/icewm.log" >&2; exit 1; }
+    # IceWM 3 has the taskbar and the system tray built into icewm itself
+    # (icewm-session would only add background and sound helpers).
+    HOME=$home ICEWM_PRIVCFG=$home/.icewm icewm </dev/null >"$tmp/icewm.log" 2>&1 &
+    wm_pid=$!
+}
+
+start_xfce() {
+    # xfwm4 and the panel keep their settings in xfconf, which the session
+    # bus starts on demand with the bus's own environment.
+    local xml=$home/.config/xfce4/xfconf/xfce-perchannel-xml
+    mkdir -p "$xml"
+    cp "$here/desktops/xfce4-panel.xml" "$xml/"
+    exec {busfd}>"$tmp/bus"
+    HOME=$home XDG_CONFIG_HOME=$home/.config dbus-daemon --session --nofork --nopidfile \
+        --print-address="$busfd" </dev/null >"$tmp/dbus.log" 2>&1 &
+    bus_pid=$!
+    exec {busfd}>&-
+    wait_for 10 "the session bus" grep -q . "$tmp/bus" || { log; exit 1; }
+    export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$tmp/bus")
+    HOME=$home XDG_CONFIG_HOME=$home/.config xfwm4 --compositor=off </dev/null >"$tmp/xfwm4.log" 2>&1 &
+    wm_pid=$!
+    wait_for 10 "xfwm4" wm_up || { log; exit 1; }
+    HOME=$home XDG_CONFIG_HOME=$home/.config xfce4-panel </dev/null >"$tmp/panel.log" 2>&1 &
+    panel_pid=$!
+}
+
+start_openbox() {
+    HOME=$home XDG_CONFIG_HOME=$home/.config openbox </dev/null >"$tmp/openbox.log" 2>&1 &
+    wm_pid=$!
+    wait_for 10 "openbox" wm_up || { log; exit 1; }
+    case $1 in
+    # Both panels start from their packaged default layout (taskbar and tray).
+    tint2) HOME=$home XDG_CONFIG_HOME=$home/.config tint2 </dev/null >"$tmp/panel.log" 2>&1 & ;;
+    lxpanel) HOME=$home XDG_CONFIG_HOME=$home/.config lxpanel --profile default </dev/null >"$tmp/panel.log" 2>&1 & ;;
+    esac
+    panel_pid=$!
+}
+
+case $desktop in
+icewm) start_icewm ;;
+xfce) start_xfce ;;
+openbox-*) start_openbox "${desktop#openbox-}" ;;
+esac
+wait_for 10 "the window manager" wm_up || { log; exit 1; }
 # QSystemTrayIcon and Shell_NotifyIcon need a tray: the owner of _NET_SYSTEM_TRAY_S0.
 cc -O -o "$tmp/selection-owner" "$here/selection-owner.c" -lX11
-wait_for 10 "the system tray" "$tmp/selection-owner" _NET_SYSTEM_TRAY_S0 || { cat "$tmp/icewm.log" >&2; exit 1; }
+wait_for 20 "the system tray" "$tmp/selection-owner" _NET_SYSTEM_TRAY_S0 || { log; exit 1; }
 
 # In the background so that a signal reaches our trap at once; stdin is passed
 # on explicitly (background jobs get /dev/null otherwise).
