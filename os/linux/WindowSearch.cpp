@@ -1,7 +1,9 @@
 // Window search for Linux on X11, through the window manager's EWMH hints:
 // the managed top-level windows from _NET_CLIENT_LIST on the root window
 // (this process's own told apart by _NET_WM_PID),
-// their captions from _NET_WM_NAME (UTF-8) or WM_NAME, minimised from
+// their captions from _NET_WM_NAME (UTF-8) or WM_NAME and, since an
+// application's title is its main window's icon name on X11, from
+// _NET_WM_ICON_NAME or WM_ICON_NAME as well; minimised from
 // WM_STATE or _NET_WM_STATE_HIDDEN, and restore/raise by asking the window
 // manager to activate the window (_NET_ACTIVE_WINDOW). Each call opens a
 // display connection of its own and closes it again, so it works whether or
@@ -60,14 +62,17 @@ std::vector<T> Property(Display* d, Window w, Atom name, Atom type) {
     return items;
 }
 
-std::string Caption(const Display_& dpy, Window w) {
-    const std::vector<char> utf8 = Property<char>(dpy.Get(), w, dpy.Intern("_NET_WM_NAME"), dpy.Intern("UTF8_STRING"));
+// A window's name, and its icon name: the EWMH UTF-8 property, or the
+// ICCCM one when that is missing.
+std::string Name(const Display_& dpy, Window w, const char* netName, Atom icccmName) {
+    const std::vector<char> utf8 = Property<char>(dpy.Get(), w, dpy.Intern(netName), dpy.Intern("UTF8_STRING"));
     if (!utf8.empty()) return std::string(utf8.begin(), utf8.end());
-    char* name = nullptr;
-    if (!XFetchName(dpy.Get(), w, &name) || !name) return std::string();
-    std::string caption = name;
-    XFree(name);
-    return caption;
+    const std::vector<char> latin1 = Property<char>(dpy.Get(), w, icccmName, XA_STRING);
+    return std::string(latin1.begin(), latin1.end());
+}
+
+std::vector<std::string> Captions(const Display_& dpy, Window w) {
+    return {Name(dpy, w, "_NET_WM_NAME", XA_WM_NAME), Name(dpy, w, "_NET_WM_ICON_NAME", XA_WM_ICON_NAME)};
 }
 
 // The windows the window manager manages (mapped, or minimised), or with no
@@ -122,7 +127,8 @@ public:
         Display_ dpy;
         if (!dpy.Get()) return nullptr;
         for (Window w : OthersTopLevel(dpy))
-            if (Caption(dpy, w) == caption) return ToHandle(w);
+            for (const std::string& c : Captions(dpy, w))
+                if (c == caption) return ToHandle(w);
         return nullptr;
     }
 
@@ -132,7 +138,8 @@ public:
         if (!dpy.Get()) return false;
         const std::string wanted = LowerAscii(head.substr(0, length));
         for (Window w : OthersTopLevel(dpy))
-            if (LowerAscii(Caption(dpy, w).substr(0, length)) == wanted) return true;
+            for (const std::string& c : Captions(dpy, w))
+                if (LowerAscii(c.substr(0, length)) == wanted) return true;
         return false;
     }
 

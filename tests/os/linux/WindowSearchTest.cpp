@@ -88,6 +88,29 @@ TEST_F(WindowSearchTest, FindsTheWindowWhoseCaptionIsEqual) {
     EXPECT_TRUE(Eventually([&] { return Windows().FindTopLevel(caption) == nullptr; }));
 }
 
+// A program's title is its main window's icon name; its name is the caption.
+TEST_F(WindowSearchTest, FindsAWindowByItsIconName) {
+    const std::string caption = "Caption " + std::to_string(getpid());
+    const std::string title = "Title " + std::to_string(getpid());
+    const Window utf8 = MakeWindow(caption);
+    XChangeProperty(FDisplay, utf8, Intern("_NET_WM_ICON_NAME"), Intern("UTF8_STRING"), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+    const Window latin1 = MakeWindow(caption + " 2", false);
+    XSetIconName(FDisplay, latin1, (title + " 2").c_str());
+    XSync(FDisplay, False);
+    ASSERT_TRUE(Eventually([&] { return Windows().FindTopLevel(title) != nullptr; }));
+    EXPECT_EQ(Of(Windows().FindTopLevel(title)), utf8);
+    EXPECT_EQ(Of(Windows().FindTopLevel(caption)), utf8);
+    ASSERT_TRUE(Eventually([&] { return Windows().FindTopLevel(title + " 2") != nullptr; }));
+    EXPECT_EQ(Of(Windows().FindTopLevel(title + " 2")), latin1);
+    EXPECT_TRUE(Windows().HasCaptionHead("TITLE " + std::to_string(getpid()), 20));
+    EXPECT_EQ(Windows().FindTopLevel("Title"), nullptr);
+    XDestroyWindow(FDisplay, utf8);
+    XDestroyWindow(FDisplay, latin1);
+    XSync(FDisplay, False);
+    EXPECT_TRUE(Eventually([&] { return Windows().FindTopLevel(title) == nullptr; }));
+}
+
 TEST_F(WindowSearchTest, PassesOverThisProcesssOwnWindows) {
     const std::string caption = "Own window " + std::to_string(getpid());
     const Window own = MakeWindow(caption);
