@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The about box of the real program on the X display the harness gives
-# (Xvfb with IceWM): opened from the popup menu, 265 x 258, its picture on
-# the screen, closed by Alt+F4 through the window manager, again and again.
+# (Xvfb with a window manager and panel): opened from the popup menu,
+# 265 x 258, a fixed dialog of the main window (transient for it, so the
+# panels give it no button of their own), its picture on the screen, closed
+# by Alt+F4 through the window manager, again and again.
 # Usage: about_on_x11.sh PELVORIN. Exit 77 (skipped) without a display.
 set -uo pipefail
 prog=$1
+here=$(cd "$(dirname "$0")" && pwd)
 [[ -n ${DISPLAY:-} ]] && xdpyinfo >/dev/null 2>&1 || { echo "no X display: skipped"; exit 77; }
 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || { echo "no window manager: skipped"; exit 77; }
 
@@ -50,6 +53,13 @@ for round in 1 2 3; do
     width=$(awk '/^  Width:/ {print $2}' <<<"$info")
     height=$(awk '/^  Height:/ {print $2}' <<<"$info")
     [[ $width == 265 && $height == 258 ]] || fail "round $round: client size ${width}x$height, not 265x258"
+    xprop -id "$about" WM_TRANSIENT_FOR | grep -q "window id # $(printf '0x%x' "$win")\$" ||
+        fail "round $round: the box is not transient for the main window: $(xprop -id "$about" WM_TRANSIENT_FOR)"
+    owner=$(/usr/bin/python3 "$here/wnck.py" "$about" | sed -n 's/^transient //p')
+    [[ $owner == "$win" ]] || fail "round $round: libwnck sees the box's parent as '$owner', not $win"
+    hints=$(xprop -id "$about" WM_NORMAL_HINTS)
+    grep -q 'minimum size: 265 by 258' <<<"$hints" && grep -q 'maximum size: 265 by 258' <<<"$hints" ||
+        fail "round $round: size hints: $hints"
 
     # What the X server shows of the box (give it a moment to paint).
     sleep 0.5

@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
-# The real program on the X display the harness gives (Xvfb with IceWM):
-# its window, the application title in the icon name, and On Top / Normal.
-# Usage: program_on_x11.sh PELVORIN. Exit 77 (skipped) without a display.
+# The real program on the X display the harness gives (Xvfb with a window
+# manager and panel; PELVORIN_DESKTOP names them): its window and frame, the
+# application title in the icon name and, while minimised, in the name the
+# panels label its button with, and On Top / Normal. What the panels read is
+# asked from libwnck (xfce4-panel's task list) and from _NET_WM_VISIBLE_NAME
+# or _NET_WM_NAME (tint2, lxpanel). A screenshot of the minimised window's
+# button goes to SHOTS.
+# Usage: program_on_x11.sh PELVORIN [SHOTS]. Exit 77 (skipped) without a display.
 set -uo pipefail
-prog=$1
+prog=$1 shots=${2:-}
+here=$(cd "$(dirname "$0")" && pwd)
+desktop=${PELVORIN_DESKTOP:-unknown}
 [[ -n ${DISPLAY:-} ]] && xdpyinfo >/dev/null 2>&1 || { echo "no X display: skipped"; exit 77; }
 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || { echo "no window manager: skipped"; exit 77; }
 
@@ -34,6 +41,31 @@ height=$(awk '/^  Height:/ {print $2}' <<<"$info")
 [[ $width == 207 && $height == 112 ]] || fail "client size ${width}x$height, not 207x112"
 xprop -id "$win" WM_NAME | grep -q '= "Pelvorin"$' || fail "caption: $(xprop -id "$win" WM_NAME)"
 
+# A fixed frame: the size limits, and no resize or maximise offered, in the
+# Motif hints and in what the window manager allows.
+hints=$(xprop -id "$win" WM_NORMAL_HINTS)
+grep -q 'minimum size: 207 by 112' <<<"$hints" && grep -q 'maximum size: 207 by 112' <<<"$hints" ||
+    fail "size hints: $hints"
+motif=$(xprop -id "$win" _MOTIF_WM_HINTS | sed -n 's/.* = //p')
+IFS=', ' read -r mflags mfuncs mdecor _ <<<"$motif"
+((mflags & 1)) && ! ((mfuncs & 1)) && ! ((mfuncs & 0x12)) || fail "Motif functions allow resize or maximise: $motif"
+! ((mflags & 2)) || ! ((mdecor & 0x45)) || fail "Motif decorations offer resize handles or maximise: $motif"
+allowed() { xprop -id "$win" _NET_WM_ALLOWED_ACTIONS; }
+! allowed | grep -qE '_NET_WM_ACTION_(RESIZE|MAXIMIZE_HORZ|MAXIMIZE_VERT)' ||
+    fail "$desktop allows resize or maximise: $(allowed)"
+
+# What the panels show for the window: libwnck's name and state, and the
+# visible name (written by some window managers) or else the window's name.
+wnck() { /usr/bin/python3 "$here/wnck.py" "$win" 2>/dev/null | sed -n "s/^$1 //p"; }
+panel_name() {
+    local v
+    v=$(xprop -id "$win" _NET_WM_VISIBLE_NAME | sed -n 's/.* = "\(.*\)"$/\1/p')
+    [[ -n $v ]] || v=$(xprop -id "$win" _NET_WM_NAME | sed -n 's/.* = "\(.*\)"$/\1/p')
+    printf '%s\n' "$v"
+}
+on_screen() { [[ $(wnck name) == Pelvorin && $(wnck minimized) == 0 && $(panel_name) == Pelvorin ]]; }
+poll 5 on_screen || fail "on screen the panels read \"$(wnck name)\" / \"$(panel_name)\", not the caption"
+
 # The title follows FreeMemory: "Ridi Zur : N Mb" in both icon-name properties.
 icon_mib() { xprop -id "$win" "$1" | sed -n 's/.*= "Ridi Zur : \([0-9]*\) Mb"$/\1/p'; }
 titled() { [[ -n $(icon_mib WM_ICON_NAME) && -n $(icon_mib _NET_WM_ICON_NAME) ]]; }
@@ -49,6 +81,32 @@ drift=$((shown > actual ? shown - actual : actual - shown))
 allowed=$((actual / 50 > 64 ? actual / 50 : 64))
 ((drift <= allowed)) || fail "icon name says $shown Mb, /proc/meminfo $actual Mb"
 xprop -id "$win" WM_NAME | grep -q '= "Pelvorin"$' || fail "the caption changed with the title"
+
+# Minimised, every panel labels the button with the title, and the label
+# follows the figure.
+xdotool windowminimize "$win"
+name_mib() { sed -n 's/^Ridi Zur : \([0-9]*\) Mb$/\1/p' <<<"$1"; }
+titled_button() {
+    local w p i
+    w=$(wnck name) p=$(panel_name) i=$(icon_mib _NET_WM_ICON_NAME)
+    [[ $(wnck minimized) == 1 && -n $(name_mib "$w") && $(name_mib "$w") == "$(name_mib "$p")" &&
+        $(name_mib "$w") == "$i" ]]
+}
+poll 10 titled_button || fail "minimised, the panels read \"$(wnck name)\" / \"$(panel_name)\" (minimised: $(wnck minimized)), icon name $(icon_mib _NET_WM_ICON_NAME)"
+# Each tick writes the title again; read right after one, the three agree.
+for _ in 1 2 3; do
+    sleep 0.5
+    poll 2 titled_button || fail "the button's label did not follow the title: \"$(wnck name)\", icon name $(icon_mib _NET_WM_ICON_NAME)"
+done
+if [[ -n $shots ]]; then
+    mkdir -p "$shots"
+    import -window root "$shots/taskbar-$desktop.png" || fail "no screenshot of the taskbar"
+fi
+label=$(wnck name)
+# Restored, the frame carries the caption again.
+xdotool windowactivate "$win" 2>/dev/null
+poll 10 on_screen || fail "restored, the panels read \"$(wnck name)\" / \"$(panel_name)\", not the caption"
+xprop -id "$win" WM_NAME | grep -q '= "Pelvorin"$' || fail "restored caption: $(xprop -id "$win" WM_NAME)"
 
 position() { xwininfo -id "$win" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x "," y}'; }
 before=$(position)
@@ -72,4 +130,4 @@ choose 2
 poll 5 not_above || fail "Normal did not clear _NET_WM_STATE_ABOVE"
 find_window || fail "the window disappeared after Normal"
 [[ $(position) == "$before" ]] || fail "the window moved from $before to $(position) after Normal"
-echo "ok: window $win, ${width}x$height, icon name $shown Mb (meminfo $actual Mb), On Top and Normal"
+echo "ok on $desktop: window $win, ${width}x$height, fixed frame, icon name $shown Mb (meminfo $actual Mb), minimised button \"$label\", On Top and Normal"

@@ -1,12 +1,18 @@
 // Qt backend of vcl/Forms.h: a form is a top-level QWidget whose size is the
-// form's client size; the application object wraps the QApplication, and
-// its title is the X11 icon name of the main form's window.
+// form's client size; the application object wraps the QApplication.
+//
+// The application title has no window of its own on X11. It is the icon
+// name of the main form's window at all times (IceWM's taskbar shows that),
+// and while the main form is minimised it is the window's name as well: most
+// panels (xfce4-panel, tint2, lxpanel) label a window's button from its name
+// only. A restored window's name is the form's caption again.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QEventLoop>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -33,6 +39,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    void changeEvent(QEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
@@ -40,15 +47,6 @@ protected:
 private:
     TFormPeer* FPeer;
 };
-
-// The application title, shown by X11 taskbars as the main window's icon name.
-void ApplyTitle(QWidget* window) {
-    if (!window || !window->windowHandle()) return;
-    window->setWindowIconText(ToQ(Application->Title()));
-    // Qt writes only _NET_WM_ICON_NAME; taskbars that read the older
-    // WM_ICON_NAME (IceWM's among them) need both.
-    qtbridge::SetX11IconName(window, Application->Title());
-}
 
 // The form's first control in tab order that can take the keyboard focus.
 TWinControl* FirstTabStop(TWinControl* parent) {
@@ -63,13 +61,15 @@ TWinControl* FirstTabStop(TWinControl* parent) {
 }
 
 class TFormPeer : public TControl::Peer {
+    friend class TFormWidget;
+
 public:
     explicit TFormPeer(TForm* form) : FForm(form), FWidget(new TFormWidget(this)) {
         FWidget->setAutoFillBackground(true);
         ApplyFlags();
         ApplySize();
         ApplyColor();
-        FWidget->setWindowTitle(ToQ(form->Caption()));
+        ApplyCaption();
     }
     ~TFormPeer() override { delete FWidget.data(); }
 
@@ -77,7 +77,7 @@ public:
         if (!FWidget) return;
         switch (what) {
         case TChange::Bounds: ApplySize(); break;
-        case TChange::Text: FWidget->setWindowTitle(ToQ(FForm->Caption())); break;
+        case TChange::Text: ApplyCaption(); break;
         case TChange::Color: ApplyColor(); break;
         case TChange::Style: ApplyFlags(); break;
         case TChange::Enabled: FWidget->setEnabled(FForm->Enabled()); break;
@@ -93,6 +93,36 @@ public:
     bool Focused() const override { return FWidget && FWidget->hasFocus(); }
 
     TForm* Form() const { return FForm; }
+
+    bool IsMainForm() const { return Application && Application->MainForm() == FForm; }
+
+    void SetOwned(bool owned) {
+        FOwned = owned;
+        ApplyFlags();
+    }
+
+    // The window's name: the caption, or the application title while the
+    // main form is minimised (see the top of this file).
+    void ApplyCaption() {
+        const bool iconic = IsMainForm() && FWidget->isMinimized();
+        FWidget->setWindowTitle(ToQ(iconic ? Application->Title() : FForm->Caption()));
+    }
+
+    void ApplyTitle() {
+        if (!FWidget || !FWidget->windowHandle()) return;
+        FWidget->setWindowIconText(ToQ(Application->Title()));
+        // Qt writes only _NET_WM_ICON_NAME; taskbars that read the older
+        // WM_ICON_NAME (IceWM's among them) need both.
+        qtbridge::SetX11IconName(FWidget, Application->Title());
+        ApplyCaption();
+    }
+
+    // Qt offers every X11 window manager a resizable frame (the Motif hints'
+    // resize function and handles), whatever the size limits say; a fixed
+    // form takes them back each time Qt has written its hints.
+    void ApplyFrameHints() {
+        if (FixedSize() && FWidget->windowHandle()) qtbridge::SetX11FixedFrame(FWidget);
+    }
     QWidget* Widget() const { return FWidget.data(); }
     QEventLoop* ModalLoop = nullptr;
 
@@ -101,7 +131,7 @@ private:
                                     FForm->BorderStyle() != TBorderStyle::bsSizeToolWin; }
 
     Qt::WindowFlags BaseFlags() const {
-        Qt::WindowFlags f = Qt::Window;
+        Qt::WindowFlags f = FOwned ? Qt::Dialog : Qt::Window;
         const TBorderStyle bs = FForm->BorderStyle();
         if (bs == TBorderStyle::bsNone) return f | Qt::FramelessWindowHint;
         if (bs == TBorderStyle::bsToolWindow || bs == TBorderStyle::bsSizeToolWin) f = Qt::Tool;
@@ -136,12 +166,41 @@ private:
         // QWidget::setWindowFlag would hide the window and make a new X window;
         // the QWindow flag toggles _NET_WM_STATE_ABOVE on the mapped window in
         // place, so it neither disappears nor moves.
-        if (window->flags().testFlag(Qt::WindowStaysOnTopHint) != onTop) window->setFlag(Qt::WindowStaysOnTopHint, onTop);
+        if (window->flags().testFlag(Qt::WindowStaysOnTopHint) != onTop) {
+            window->setFlag(Qt::WindowStaysOnTopHint, onTop);
+            ApplyFrameHints();
+        }
+    }
+
+    // A Wayland compositor may make any window maximised or full screen (Qt
+    // draws a maximise button on every frame there), and the window must
+    // then take the size the compositor gives: a fixed-size window that
+    // keeps its own size is ended with a protocol error. So on Wayland a
+    // fixed form has no upper size limit, and asks to be restored as soon
+    // as it is maximised; the compositor then gives back its own size. The
+    // size is not set from here meanwhile: until the compositor answers,
+    // the window is still maximised as far as the compositor is concerned.
+    static bool OnWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
+    void KeepNormalState() {
+        if (!FixedSize() || !OnWayland() || FRestoring) return;
+        if (!(FWidget->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
+        FRestoring = true;
+        QPointer<TFormWidget> widget = FWidget;
+        QTimer::singleShot(0, widget, [this, widget] {
+            if (!widget) return;
+            FRestoring = false;
+            if (widget->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) widget->showNormal();
+        });
     }
 
     void ApplySize() {
         const int w = std::max(0, FForm->ClientWidth()), h = std::max(0, FForm->ClientHeight());
-        if (FixedSize()) {
+        if (FixedSize() && OnWayland()) {
+            FWidget->setMinimumSize(w, h);
+            FWidget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            FWidget->resize(w, h);
+        } else if (FixedSize()) {
             FWidget->setFixedSize(w, h);
         } else {
             FWidget->setMinimumSize(0, 0);
@@ -181,12 +240,25 @@ private:
     QPointer<TFormWidget> FWidget;
     Qt::WindowFlags FAppliedBase;
     bool FShown = false;
+    bool FOwned = false;  // shown over the main form, which it is a dialog of
+    bool FRestoring = false;  // a return to the normal state is queued
 };
 
 bool TFormWidget::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate) FPeer->Form()->Activate();
+    // Qt writes the window's hints when it makes the native window.
+    if (e->type() == QEvent::WinIdChange) FPeer->ApplyFrameHints();
     return QWidget::event(e);
 }
+
+void TFormWidget::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange) {
+        FPeer->ApplyCaption();
+        FPeer->KeepNormalState();
+    }
+}
+
 
 void TFormWidget::contextMenuEvent(QContextMenuEvent* e) {
     FPeer->Form()->ContextPopup(e->globalPos().x(), e->globalPos().y());
@@ -206,7 +278,8 @@ void TFormWidget::closeEvent(QCloseEvent* e) {
 
 void TFormWidget::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
-    if (Application && Application->MainForm() == FPeer->Form()) ApplyTitle(this);
+    FPeer->ApplyFrameHints();
+    if (FPeer->IsMainForm()) FPeer->ApplyTitle();
 }
 
 TFormPeer* FormPeer(const TForm* form) { return static_cast<TFormPeer*>(form->GetPeer()); }
@@ -265,10 +338,16 @@ TModalResult TForm::ShowModal() {
     w->setWindowModality(Qt::ApplicationModal);
     QEventLoop loop;
     peer->ModalLoop = &loop;
-    w->winId();
-    if (Application && Application->MainForm() && Application->MainForm() != this) {
-        if (auto* owner = static_cast<QWidget*>(Application->MainForm()->Handle()); owner && owner->windowHandle())
-            w->windowHandle()->setTransientParent(owner->windowHandle());
+    // A box over the main form belongs to it: transient for its window
+    // (WM_TRANSIENT_FOR), so that taskbars give it no entry of its own. Qt
+    // writes that hint for dialog windows only, from their parent widget.
+    // The box stays a window of its own, with its own position, palette
+    // and font.
+    if (Application && Application->MainForm() && Application->MainForm() != this && !w->parentWidget()) {
+        if (auto* owner = static_cast<QWidget*>(Application->MainForm()->Handle())) {
+            peer->SetOwned(true);
+            w->setParent(owner, w->windowFlags());
+        }
     }
     Show();
     loop.exec();
@@ -291,7 +370,14 @@ void TApplication::Initialize(int argc, char** argv) {
         static char name[] = "Pelvorin";
         static char* fallback[] = {name, nullptr};
         FPeer->Argc = argv ? argc : 1;
+        // X11 first, XWayland included: staying on top, the taskbar entry and
+        // the window search need it. Wayland only where there is no X server;
+        // a platform the user chose (QT_QPA_PLATFORM, -platform) still wins.
+        // The choice is not handed on to programs we might start.
+        const bool choose = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY");
+        if (choose) qputenv("QT_QPA_PLATFORM", "xcb;wayland");
         FPeer->Owned = new QApplication(FPeer->Argc, argv ? argv : fallback);
+        if (choose) qunsetenv("QT_QPA_PLATFORM");
     }
     // The loop ends when the main form closes, not when the last window does
     // (a modal box may be the last one visible for a moment).
@@ -300,11 +386,11 @@ void TApplication::Initialize(int argc, char** argv) {
 }
 
 void TApplication::FormCreated(TForm* form) {
-    if (form == FMainForm) ApplyTitle(static_cast<QWidget*>(form->Handle()));
+    if (form == FMainForm && FormPeer(form)) FormPeer(form)->ApplyTitle();
 }
 
 void TApplication::TitleChanged() {
-    if (FMainForm) ApplyTitle(static_cast<QWidget*>(FMainForm->Handle()));
+    if (FMainForm && FormPeer(FMainForm)) FormPeer(FMainForm)->ApplyTitle();
 }
 
 void TApplication::RunLoop() {

@@ -32,4 +32,8 @@ QWidget* ParentWidget(const TControl* control);
 // _NET_WM_ICON_NAME); does nothing off X11.
 void SetX11IconName(QWidget* window, const String& name);
 
+// Takes the resize and maximise functions and handles out of the Motif hints
+// of a top-level window whose size is fixed; does nothing off X11.
+void SetX11FixedFrame(QWidget* window);
+
 }  // namespace qtbridge

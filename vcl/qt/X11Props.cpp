@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <algorithm>
 #include <string>
 
 #include "vcl/qt/QtBridge.h"
@@ -25,5 +26,48 @@ void qtbridge::SetX11IconName(QWidget* window, const String& name) {
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
     XChangeProperty(display, id, netIconName, utf8, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(name.data()), static_cast<int>(name.size()));
+    XFlush(display);
+}
+
+void qtbridge::SetX11FixedFrame(QWidget* window) {
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !window) return;
+    Display* display = x11->display();
+    if (!display) return;
+    const Window id = static_cast<Window>(window->winId());
+    const Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    // flags, functions, decorations, input mode, status
+    enum : unsigned long { HintFunctions = 1, HintDecorations = 2 };
+    enum : unsigned long { FuncAll = 1, FuncResize = 2, FuncMaximize = 16 };
+    enum : unsigned long { DecorAll = 1, DecorResize = 4, DecorMaximize = 64 };
+    unsigned long hints[5] = {0, 0, 0, 0, 0};
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, id, motif, 0, 5, False, motif, &type, &format, &count, &after, &data) == Success &&
+        data) {
+        if (format == 32)
+            for (unsigned long i = 0; i < count && i < 5; ++i) hints[i] = reinterpret_cast<unsigned long*>(data)[i];
+        XFree(data);
+    }
+    unsigned long wanted[5] = {hints[0], hints[1], hints[2], hints[3], hints[4]};
+    // With the "all" bit the listed functions are the ones taken away.
+    if (!(wanted[0] & HintFunctions)) {
+        wanted[0] |= HintFunctions;
+        wanted[1] = FuncAll | FuncResize | FuncMaximize;
+    } else if (wanted[1] & FuncAll) {
+        wanted[1] |= FuncResize | FuncMaximize;
+    } else {
+        wanted[1] &= ~(FuncResize | FuncMaximize);
+    }
+    if (wanted[0] & HintDecorations) {
+        if (wanted[2] & DecorAll)
+            wanted[2] |= DecorResize | DecorMaximize;
+        else
+            wanted[2] &= ~(DecorResize | DecorMaximize);
+    }
+    if (count == 5 && std::equal(hints, hints + 5, wanted)) return;
+    XChangeProperty(display, id, motif, motif, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(wanted), 5);
     XFlush(display);
 }
