@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# The real program on Wayland alone: weston (its X11 backend, in a window on
+# the harness's X display) with Qt's Wayland platform, no X server for the
+# program. It starts, shows its figures, and survives a click on the
+# maximise button that Qt draws on its frame; with an X display as well, it
+# runs on X11.
+# Usage: wayland_maximise.sh PELVORIN. Exit 77 (skipped) without a display,
+# weston or Qt's Wayland plugin.
+set -uo pipefail
+prog=$1
+[[ -n ${DISPLAY:-} ]] && xdpyinfo >/dev/null 2>&1 || { echo "no X display: skipped"; exit 77; }
+command -v weston >/dev/null || { echo "no weston: skipped"; exit 77; }
+plugins=$(qtpaths6 --plugin-dir 2>/dev/null || qmake6 -query QT_INSTALL_PLUGINS 2>/dev/null)
+[[ -e $plugins/platforms/libqwayland-generic.so ]] || { echo "no Qt Wayland plugin: skipped"; exit 77; }
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/wayland.XXXXXX")
+chmod 0700 "$tmp"
+weston_pid='' pid=''
+stop() { [[ -z $1 ]] || { kill "$1" 2>/dev/null; wait "$1" 2>/dev/null; } || true; }
+cleanup() { stop "$pid"; stop "$weston_pid"; rm -rf "$tmp"; }
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    echo "--- program:" >&2; cat "$tmp/prog.log" >&2
+    echo "--- weston:" >&2; tail -n 20 "$tmp/weston.log" >&2
+    exit 1
+}
+# poll SECONDS CMD...: run CMD every 0.1 s until it succeeds.
+poll() {
+    local end=$((SECONDS + $1)); shift
+    until "$@" >/dev/null 2>&1; do
+        ((SECONDS < end)) || return 1
+        sleep 0.1
+    done
+}
+
+width=800 height=600
+XDG_RUNTIME_DIR=$tmp weston --backend=x11-backend.so --width=$width --height=$height --socket=wayland-test \
+    --idle-time=0 </dev/null >"$tmp/weston.log" 2>&1 &
+weston_pid=$!
+poll 20 test -S "$tmp/wayland-test" || fail "weston did not start"
+# weston names the X window of its output in its log.
+output() { sed -n 's/.*x11 output .*, window id \([0-9]*\)$/\1/p' "$tmp/weston.log" | head -n1; }
+has_output() { [[ -n $(output) ]]; }
+poll 20 has_output || fail "no weston window on $DISPLAY"
+wout=$(output)
+
+# Wayland alone: no DISPLAY, no platform chosen; Qt picks Wayland itself.
+env -u DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$tmp" WAYLAND_DISPLAY=wayland-test "$prog" >"$tmp/prog.log" 2>&1 &
+pid=$!
+alive() { kill -0 "$pid" 2>/dev/null; }
+
+# The client area, found on weston's output: the first row with 200 black
+# pixels in a line (weston's own background and panel are not black);
+# prints where the line starts, how long it is, and how many white (text)
+# pixels the 207 x 112 client area below it has.
+shot() { import -window "$wout" -depth 8 rgb:- 2>/dev/null; }
+client_at() {
+    shot | /usr/bin/env python3 -c '
+import sys
+w, h = int(sys.argv[1]), int(sys.argv[2])
+data = sys.stdin.buffer.read()
+for y in range(h):
+    row = data[y * w * 3:(y + 1) * w * 3]
+    run = 0
+    for x in range(w + 1):
+        if x < w and row[3 * x:3 * x + 3] == b"\0\0\0":
+            run += 1
+        elif run >= 200:
+            left = x - run
+            text = sum(data[3 * (r * w + c):3 * (r * w + c) + 3] == b"\xff\xff\xff"
+                       for r in range(y, min(h, y + 112)) for c in range(left, min(w, left + 207)))
+            print(left, y, run, text)
+            sys.exit(0)
+        else:
+            run = 0
+sys.exit(1)' "$width" "$height"
+}
+shown() { alive && client_at; }
+poll 20 shown || { alive || fail "the program ended at start"; fail "no window of the program on weston's output"; }
+read -r x y _ text < <(client_at)
+# Six lines of figures and the amount box's label, in white.
+((text > 500)) || fail "the window shows no figures ($text white pixels)"
+grep -q 'libQt6WaylandClient' "/proc/$pid/maps" || fail "the program does not run on Wayland"
+
+# Qt's frame: the maximise button is 170 px right of the client area's left
+# edge and 15 px above its top (the close button 23 px further right).
+xdotool mousemove --window "$wout" $((x + 170)) $((y - 15)) click 1
+# The compositor answers with a configure to its full size and back; give
+# the program a few frames, then it must still run and show its window at
+# its own size (207 px wide, where a maximised one fills the output).
+settled() { read -r _ _ run _ < <(client_at) && ((run < 220)); }
+for _ in 1 2 3; do
+    sleep 0.5
+    alive || fail "the program ended after a click on maximise"
+done
+poll 10 settled || { import -window "$wout" "${TMPDIR:-/tmp}/wayland-after-maximise.png"; fail "the window did not go back to its size (client line $(client_at); screenshot in ${TMPDIR:-/tmp}/wayland-after-maximise.png)"; }
+alive || fail "the program ended after a click on maximise"
+grep -qi 'protocol error' "$tmp/prog.log" && fail "a protocol error was reported"
+stop "$pid"; pid=''
+
+# With an X display as well (XWayland), X11 is chosen.
+XDG_RUNTIME_DIR="$tmp" WAYLAND_DISPLAY=wayland-test "$prog" >"$tmp/prog.log" 2>&1 &
+pid=$!
+on_x11() { xdotool search --all --onlyvisible --pid "$pid" --name '^Pelvorin$' | grep -q .; }
+poll 20 on_x11 || fail "with DISPLAY and WAYLAND_DISPLAY set the program did not show an X11 window"
+echo "ok: Wayland alone at $x,$y survived maximise; X11 chosen with an X display"
