@@ -8,6 +8,7 @@
 
 #include "vcl/Controls.h"
 
+class QIcon;
 class QWidget;
 
 namespace qtbridge {
@@ -31,5 +32,10 @@ QWidget* ParentWidget(const TControl* control);
 // Sets the X11 icon name of a top-level window (WM_ICON_NAME and
 // _NET_WM_ICON_NAME); does nothing off X11.
 void SetX11IconName(QWidget* window, const String& name);
+
+// The program's icon with every image of its .ico, from the resources.
+QIcon ProgramIcon();
+// Makes it the icon of every top-level window (on X11 their _NET_WM_ICON).
+void InstallProgramIcon();
 
 }  // namespace qtbridge
