@@ -132,18 +132,22 @@ private:
         }
     }
     void Symbol(unsigned s) {
-        if (s < 144) Code(0x30 + s, 8);
-        else if (s < 256) Code(0x190 + s - 144, 9);
-        else if (s < 280) Code(s - 256, 7);
-        else Code(0xC0 + s - 280, 8);
+        if (s < 144)
+            Code(0x30 + s, 8);
+        else if (s < 256)
+            Code(0x190 + s - 144, 9);
+        else if (s < 280)
+            Code(s - 256, 7);
+        else
+            Code(0xC0 + s - 280, 8);
     }
     void Match(std::size_t length, std::size_t distance) {
         static const unsigned lengthBase[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                               31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
         static const int lengthExtra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                           2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-        static const unsigned distanceBase[] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
-                                                33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
+        static const unsigned distanceBase[] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                                33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
                                                 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
         int l = 28;
         while (lengthBase[l] > length) --l;
