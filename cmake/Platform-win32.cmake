@@ -2,7 +2,11 @@
 enable_language(RC)
 
 # The program's icon and version information.
-set(PELVORIN_EXE_EXTRA_SOURCES ${CMAKE_CURRENT_LIST_DIR}/../main_window/Pelvorin.rc)
+set(PELVORIN_EXE_EXTRA_SOURCES ${PROJECT_SOURCE_DIR}/main_window/Pelvorin.rc)
+# CMake does not scan .rc files for what they read: without this a new icon
+# would not reach the exe.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/main_window/Pelvorin.rc PROPERTIES
+  OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/main_window/Pelvorin.ico)
 
 function(pelvorin_link_platform target)
   target_link_libraries(${target} PUBLIC gdi32 user32 kernel32 shell32 comctl32)

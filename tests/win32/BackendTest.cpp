@@ -411,7 +411,7 @@ TEST_F(Win32Backend, IconsComeFromIcoBytes) {
     ASSERT_TRUE(GetIconInfo(handle, &info));
     BITMAP bm{};
     GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bm, &bm);
-    EXPECT_EQ(bm.bmWidth, 32);  // the image nearest to 32 x 32 of the two
+    EXPECT_EQ(bm.bmWidth, 32);  // the image nearest to 32 x 32 of the file's
     if (info.hbmColor) DeleteObject(info.hbmColor);
     DeleteObject(info.hbmMask);
     // Broken bytes give no icon rather than a crash.

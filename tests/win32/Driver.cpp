@@ -377,10 +377,35 @@ int CheckResources(const char* exe) {
     HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     EXPECT(module != nullptr, "cannot open %s", path.c_str());
     if (!module) return 1;
-    EXPECT(FindResourceA(module, "MAINICON", reinterpret_cast<const char*>(RT_GROUP_ICON)) != nullptr, "no icon");
-    HICON icon = static_cast<HICON>(LoadImageA(module, "MAINICON", IMAGE_ICON, 32, 32, 0));
-    EXPECT(icon != nullptr, "the icon does not load at 32 x 32");
-    if (icon) DestroyIcon(icon);
+    HRSRC group = FindResourceA(module, "MAINICON", reinterpret_cast<const char*>(RT_GROUP_ICON));
+    EXPECT(group != nullptr, "no icon");
+    // The group's directory: a 6-byte header, then 14-byte entries (width,
+    // height, colours, 0, planes, bit count, size, resource id).
+    const auto* dir = group ? static_cast<const BYTE*>(LockResource(LoadResource(module, group))) : nullptr;
+    const DWORD dirSize = group ? SizeofResource(module, group) : 0;
+    const int sizes[] = {16, 24, 32, 48, 256};
+    const unsigned count = dir && dirSize >= 6 ? dir[4] | dir[5] << 8 : 0;
+    EXPECT(count == 5 && dirSize >= 6 + 14 * count, "the icon group has %u images, not 5", count);
+    for (unsigned i = 0; i < count && i < 5 && dirSize >= 6 + 14 * count; ++i) {
+        const BYTE* entry = dir + 6 + 14 * i;
+        const int width = entry[0] ? entry[0] : 256, bits = entry[6] | entry[7] << 8;
+        EXPECT(width == sizes[i] && bits == 32, "icon image %u: %d px, %d bits", i, width, bits);
+    }
+    // Each size loads as itself (the 256 px image is a PNG).
+    for (int n : sizes) {
+        HICON icon = static_cast<HICON>(LoadImageA(module, "MAINICON", IMAGE_ICON, n, n, 0));
+        EXPECT(icon != nullptr, "the icon does not load at %d x %d", n, n);
+        if (!icon) continue;
+        ICONINFO info{};
+        BITMAP bm{};
+        if (GetIconInfo(icon, &info)) {
+            GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bm, &bm);
+            if (info.hbmColor) DeleteObject(info.hbmColor);
+            DeleteObject(info.hbmMask);
+        }
+        EXPECT(bm.bmWidth == n, "the %d px icon loads as %ld px", n, bm.bmWidth);
+        DestroyIcon(icon);
+    }
     FreeLibrary(module);
 
     DWORD ignored = 0;

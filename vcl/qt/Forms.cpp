@@ -383,6 +383,7 @@ void TApplication::Initialize(int argc, char** argv) {
     // (a modal box may be the last one visible for a moment).
     QApplication::setQuitOnLastWindowClosed(false);
     qtbridge::InstallFontSubstitutions();
+    qtbridge::InstallProgramIcon();
 }
 
 void TApplication::FormCreated(TForm* form) {

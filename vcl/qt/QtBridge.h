@@ -8,6 +8,7 @@
 
 #include "vcl/Controls.h"
 
+class QIcon;
 class QWidget;
 
 namespace qtbridge {
@@ -35,5 +36,10 @@ void SetX11IconName(QWidget* window, const String& name);
 // Takes the resize and maximise functions and handles out of the Motif hints
 // of a top-level window whose size is fixed; does nothing off X11.
 void SetX11FixedFrame(QWidget* window);
+
+// The program's icon with every image of its .ico, from the resources.
+QIcon ProgramIcon();
+// Makes it the icon of every top-level window (on X11 their _NET_WM_ICON).
+void InstallProgramIcon();
 
 }  // namespace qtbridge
