@@ -1,23 +1,26 @@
 #!/usr/bin/env bash
-# The real program on Wayland alone: weston (its X11 backend, in a window on
-# the harness's X display) with Qt's Wayland platform, no X server for the
-# program. It starts, shows its figures, and survives a click on the
-# maximise button that Qt draws on its frame; with an X display as well, it
-# runs on X11.
-# Usage: wayland_maximise.sh PELVORIN. Exit 77 (skipped) without a display,
+# The real program on Wayland alone: weston with Qt's Wayland platform, no X
+# server for the program. It starts, shows its figures, and survives a click
+# on the maximise button that Qt draws on its frame; with an X display as
+# well, it runs on X11.
+# weston shows its output through its X11 backend, in a window on an Xvfb of
+# this script's own with no window manager: pointer events then go straight
+# to weston (a window manager's focus clicks and grabs leave weston's
+# pointer behind).
+# Usage: wayland_maximise.sh PELVORIN. Exit 77 (skipped) without Xvfb,
 # weston or Qt's Wayland plugin.
 set -uo pipefail
 prog=$1
-[[ -n ${DISPLAY:-} ]] && xdpyinfo >/dev/null 2>&1 || { echo "no X display: skipped"; exit 77; }
+command -v Xvfb >/dev/null || { echo "no Xvfb: skipped"; exit 77; }
 command -v weston >/dev/null || { echo "no weston: skipped"; exit 77; }
 plugins=$(qtpaths6 --plugin-dir 2>/dev/null || qmake6 -query QT_INSTALL_PLUGINS 2>/dev/null)
 [[ -e $plugins/platforms/libqwayland-generic.so ]] || { echo "no Qt Wayland plugin: skipped"; exit 77; }
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/wayland.XXXXXX")
 chmod 0700 "$tmp"
-weston_pid='' pid=''
+weston_pid='' pid='' xvfb_pid=''
 stop() { [[ -z $1 ]] || { kill "$1" 2>/dev/null; wait "$1" 2>/dev/null; } || true; }
-cleanup() { stop "$pid"; stop "$weston_pid"; rm -rf "$tmp"; }
+cleanup() { stop "$pid"; stop "$weston_pid"; stop "$xvfb_pid"; rm -rf "$tmp"; }
 trap cleanup EXIT
 fail() {
     echo "FAIL: $*" >&2
@@ -33,6 +36,14 @@ poll() {
         sleep 0.1
     done
 }
+
+exec {fd}>"$tmp/display"
+Xvfb -displayfd "$fd" -screen 0 1024x768x24 -nolisten tcp -noreset </dev/null >"$tmp/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec {fd}>&-
+poll 10 grep -q . "$tmp/display" || fail "Xvfb did not start"
+export DISPLAY=:$(head -n1 "$tmp/display")
+poll 10 xdpyinfo || fail "Xvfb on $DISPLAY does not answer"
 
 width=800 height=600
 XDG_RUNTIME_DIR=$tmp weston --backend=x11-backend.so --width=$width --height=$height --socket=wayland-test \
@@ -85,7 +96,11 @@ grep -q 'libQt6WaylandClient' "/proc/$pid/maps" || fail "the program does not ru
 
 # Qt's frame: the maximise button is 170 px right of the client area's left
 # edge and 15 px above its top (the close button 23 px further right).
-xdotool mousemove --window "$wout" $((x + 170)) $((y - 15)) click 1
+xdotool mousemove --window "$wout" $((x + 150)) $((y + 50))
+sleep 0.2
+xdotool mousemove --window "$wout" $((x + 170)) $((y - 15))
+sleep 0.2
+xdotool click 1
 # The compositor answers with a configure to its full size and back; give
 # the program a few frames, then it must still run and show its window at
 # its own size (207 px wide, where a maximised one fills the output).
