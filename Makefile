@@ -28,11 +28,19 @@ build-linux build-win64 build-win32: build-%: build/%/CMakeCache.txt
 
 build: build-linux build-win64 build-win32
 
-# Both suites run even when the first fails; the exit code reports either.
+# The desktops besides IceWM that the end-to-end checks (CTest label
+# "desktop") run on, one session each.
+DESKTOPS ?= xfce openbox-tint2 openbox-lxpanel
+
+# Every suite runs even when one fails; the exit code reports any.
 test: deps build
 	@rc=0; \
-	echo "== Linux tests"; \
+	echo "== Linux tests (IceWM)"; \
 	scripts/xsession.sh $(CTEST) --test-dir build/linux || rc=1; \
+	for d in $(DESKTOPS); do \
+		echo "== Linux desktop checks ($$d)"; \
+		scripts/xsession.sh --desktop $$d $(CTEST) --test-dir build/linux -L desktop || rc=1; \
+	done; \
 	echo "== Windows tests (Wine)"; \
 	scripts/xsession.sh scripts/wine-env.sh $(CTEST) --test-dir build/win64 || rc=1; \
 	exit $$rc
