@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -159,11 +160,21 @@ protected:
         }
         return ending.Wait();
     }
-    // The window on top of the window manager's stacking order.
+    // The application window on top of the window manager's stacking order:
+    // panels (docks) stay above every window, and the desktop below.
     Window Topmost() {
         const std::vector<long> stack =
             Longs(DefaultRootWindow(FDisplay), Intern("_NET_CLIENT_LIST_STACKING"), XA_WINDOW);
-        return stack.empty() ? None : static_cast<Window>(stack.back());
+        const Atom dock = Intern("_NET_WM_WINDOW_TYPE_DOCK"), desktop = Intern("_NET_WM_WINDOW_TYPE_DESKTOP");
+        for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+            const Window w = static_cast<Window>(*it);
+            const std::vector<long> types = Longs(w, Intern("_NET_WM_WINDOW_TYPE"), XA_ATOM);
+            const bool panel = std::find_if(types.begin(), types.end(), [&](long t) {
+                                   return static_cast<Atom>(t) == dock || static_cast<Atom>(t) == desktop;
+                               }) != types.end();
+            if (!panel) return w;
+        }
+        return None;
     }
     bool Iconic(Window w) {
         const std::vector<long> state = Longs(w, Intern("WM_STATE"), Intern("WM_STATE"));
