@@ -259,7 +259,6 @@ void TFormWidget::changeEvent(QEvent* e) {
     }
 }
 
-
 void TFormWidget::contextMenuEvent(QContextMenuEvent* e) {
     FPeer->Form()->ContextPopup(e->globalPos().x(), e->globalPos().y());
     e->accept();
