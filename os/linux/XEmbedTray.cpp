@@ -16,6 +16,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <cstdint>
 #include <set>
+#include <cstdio>
 #include <string>
 
 #include <xcb/xproto.h>
@@ -31,6 +32,10 @@ constexpr long SystemTrayRequestDock = 0;
 constexpr long XEmbedMapped = 1;
 // The size asked for; the tray gives the window the size it wants.
 constexpr int RequestedSize = 22;
+// Trays built on GtkSocket (xfce4-panel, lxpanel) read the icon's minimum
+// size from its size hints; without one they take it for an empty icon and
+// keep it out of sight.
+constexpr int MinimumSize = 16;
 
 Display* XDisplay() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -94,6 +99,7 @@ public:
         setAttribute(Qt::WA_AlwaysShowToolTips);
         setAttribute(Qt::WA_QuitOnClose, false);
         setAttribute(Qt::WA_ShowWithoutActivating);
+        setMinimumSize(MinimumSize, MinimumSize);
         resize(RequestedSize, RequestedSize);
     }
 
@@ -126,6 +132,7 @@ protected:
 
     // The release, as the shell reports a click on its icons.
     void mouseReleaseEvent(QMouseEvent* e) override {
+        fprintf(stderr, "DBG release %d %g %g %dx%d\n", int(e->button()), e->position().x(), e->position().y(), width(), height());
         if (!rect().contains(e->position().toPoint())) return;
         if ((e->button() == Qt::LeftButton || e->button() == Qt::RightButton) && FOnClick) FOnClick(e->button());
     }
@@ -271,14 +278,16 @@ bool TrayIcon::Dock() {
         FWindow->SetImage(FImage);
         FWindow->setToolTip(FToolTip);
     }
-    // Mapped off screen until the tray takes it: nothing flashes on the
-    // desktop, and Qt paints it as soon as the tray shows it.
-    FWindow->move(-10 * RequestedSize, -10 * RequestedSize);
     const Window w = static_cast<Window>(FWindow->winId());
     const Atom info = XInternAtom(dpy, "_XEMBED_INFO", False);
-    const long infoData[2] = {0, XEmbedMapped};  // protocol version 0, mapped
+    const long infoData[2] = {0, XEmbedMapped};  // protocol version 0, to be mapped by the tray
     XChangeProperty(dpy, w, info, info, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(infoData), 2);
+    // Shown for Qt, but not mapped until the tray maps it: a GtkSocket that
+    // sees its new icon unmapped by the reparenting counts it as hidden and
+    // keeps it out of sight. Off screen, the short map shows nowhere.
+    FWindow->move(-10 * RequestedSize, -10 * RequestedSize);
     FWindow->show();
+    XUnmapWindow(dpy, w);
 
     XEvent e{};
     e.xclient.type = ClientMessage;
