@@ -16,7 +16,6 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <cstdint>
 #include <set>
-#include <cstdio>
 #include <string>
 
 #include <xcb/xproto.h>
@@ -132,7 +131,6 @@ protected:
 
     // The release, as the shell reports a click on its icons.
     void mouseReleaseEvent(QMouseEvent* e) override {
-        fprintf(stderr, "DBG release %d %g %g %dx%d\n", int(e->button()), e->position().x(), e->position().y(), width(), height());
         if (!rect().contains(e->position().toPoint())) return;
         if ((e->button() == Qt::LeftButton || e->button() == Qt::RightButton) && FOnClick) FOnClick(e->button());
     }

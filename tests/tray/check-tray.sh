@@ -147,16 +147,30 @@ if [ -n "$form" ]; then
     xdotool windowminimize "$form"
     until_ok 10 hidden || fail "the form did not minimise"
 fi
-icon_centre
-xdotool mousemove "$ix" "$iy" click 1
-until_ok 10 logged click || fail "the left click did not reach TryIconOnClick"
+# click_icon BUTTON DX DY LINE: clicks DX, DY off the icon's centre until
+# the program logs LINE (with X, Y standing for the pointer). The xfce tray
+# moves its icons when a taskbar entry comes or goes, as activation changes
+# make it do here: a click that the move took away from the icon is made
+# again; one that hit the icon must be logged.
+click_icon() {
+    tries=3
+    while :; do
+        icon_centre
+        cx=$((ix + $2)); cy=$((iy + $3))
+        xdotool mousemove "$cx" "$cy" click "$1"
+        line=$(echo "$4" | sed "s/X/$cx/; s/Y/$cy/")
+        until_ok 10 logged "$line" && return 0
+        at=$ix,$iy; icon_centre
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] && [ "$ix,$iy" != "$at" ] || return 1
+    done
+}
+click_icon 1 0 0 click || fail "the left click did not reach TryIconOnClick"
 [ -z "$form" ] || until_ok 10 viewable || fail "the left click did not show the application"
 
 # Right click: the handler gets the pointer's screen position.
-icon_centre
-rx=$((ix - 1)); ry=$((iy + 1))
-xdotool mousemove "$rx" "$ry" click 3
-until_ok 10 logged "rightclick $rx $ry right noshift" || fail "the right click did not report $rx $ry (the icon is at $(geometry 'Absolute upper-left X'),$(geometry 'Absolute upper-left Y') now)"
+click_icon 3 -1 1 "rightclick X Y right noshift" ||
+    fail "the right click did not report $cx $cy (the icon is at $(geometry 'Absolute upper-left X'),$(geometry 'Absolute upper-left Y') now)"
 
 # Another program becomes active and then this one again: each change of
 # activation hides the application window while the icon is active.
