@@ -80,13 +80,15 @@ tray_hosts() {
 # The program's windows docked in the tray and shown there: XEmbed clients
 # (_XEMBED_INFO) inside a tray host, viewable and on the screen (xfce's tray
 # first places a new icon far outside), of the program's process (the xfce
-# panel embeds its own plugins the same way).
+# panel embeds its own plugins the same way). Under Wine, the icons'
+# windows belong to Wine's explorer process: any process then.
 tray_icons() {
     for host in $(tray_hosts); do
         xwininfo -children -tree -id "$host" | awk '/^ *0x/ { print $1 }'
     done | sort -u | while read -r w; do
         xprop -id "$w" _XEMBED_INFO _NET_WM_PID 2>/dev/null |
-            awk -v pid="$pid" '/^_XEMBED_INFO.* = / { x = 1 } /^_NET_WM_PID.* = / && $3 == pid { p = 1 } END { exit !(x && p) }' ||
+            awk -v pid="$owner_pid" '/^_XEMBED_INFO.* = / { x = 1 } /^_NET_WM_PID.* = / && $3 == pid { p = 1 }
+                END { exit !(x && (p || pid == "")) }' ||
             continue
         xwininfo -id "$w" | awk '/Absolute upper-left [XY]:/ && $NF < 0 { off = 1 } /IsViewable/ { v = 1 }
             END { exit !(v && !off) }' && echo "$w"
@@ -104,6 +106,8 @@ else
     $unbus "$program" "$log" "$cmds" >"$work/out" 2>&1 &
 fi
 pid=$!
+owner_pid=$pid
+[ -z "$runner" ] || owner_pid=''
 
 until_ok 30 logged started || fail "the program did not start"
 until_ok 20 icons_are 1 || fail "expected one icon in the tray, found $(icon_count)"
