@@ -1,6 +1,12 @@
-// Linux shell services on Qt and X11: the icon record shown with
-// QSystemTrayIcon, the application window's extended style and visibility
-// mapped onto its taskbar presence, and the pointer position.
+// Linux shell services on Qt and X11: the icon record shown in the
+// embedded system tray (or with QSystemTrayIcon where no tray manager owns
+// the tray selection), the application window's extended style and
+// visibility mapped onto its taskbar presence, and the pointer position.
+//
+// The embedded tray comes first because its clicks reach the program: a
+// StatusNotifier host (which QSystemTrayIcon prefers whenever one runs on
+// the session bus) opens its own menu on a right click and tells the
+// program nothing.
 //
 // The "application window" is the main form's X window. Its taskbar entry
 // is hidden while the window is "hidden" (SW_HIDE) or its extended style is
@@ -26,6 +32,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "os/linux/XEmbedTray.h"
 #include "vcl/Messages.h"
 
 namespace os {
@@ -94,30 +101,41 @@ public:
         auto it = FIcons.find(key);
         switch (command) {
         case NotifyIconCommand::Add: {
-            if (it != FIcons.end() || !qGuiApp || !QSystemTrayIcon::isSystemTrayAvailable()) return false;
-            auto icon = std::make_unique<QSystemTrayIcon>();
-            Apply(*icon, data);
-            if (data.uFlags & NifMessage) {
-                // Clicks reach the hidden window as the record's callback
-                // message, the mouse message in LParam, as on Windows.
-                const THandle wnd = data.hWnd;
-                const unsigned msg = data.uCallbackMessage;
-                const std::uintptr_t id = data.uID;
-                QObject::connect(icon.get(), &QSystemTrayIcon::activated, this,
-                                 [wnd, msg, id](QSystemTrayIcon::ActivationReason reason) {
-                                     if (reason == QSystemTrayIcon::Trigger)
-                                         PostWindowMessage(wnd, msg, id, WM_LBUTTONUP);
-                                     else if (reason == QSystemTrayIcon::Context)
-                                         PostWindowMessage(wnd, msg, id, WM_RBUTTONUP);
-                                 });
+            if (it != FIcons.end() || !qGuiApp) return false;
+            // Clicks reach the hidden window as the record's callback
+            // message, the mouse message in LParam, as on Windows.
+            const THandle wnd = data.hWnd;
+            const unsigned msg = data.uCallbackMessage;
+            const std::uintptr_t id = data.uID;
+            const bool notify = (data.uFlags & NifMessage) != 0;
+            Icon icon;
+            if (xembed::TrayManagerPresent()) {
+                icon.Docked = std::make_unique<xembed::TrayIcon>([=](Qt::MouseButton button) {
+                    if (notify) PostWindowMessage(wnd, msg, id, button == Qt::LeftButton ? WM_LBUTTONUP : WM_RBUTTONUP);
+                });
+                Apply(icon, data);
+                if (!icon.Docked->Dock()) return false;
+            } else if (QSystemTrayIcon::isSystemTrayAvailable()) {
+                icon.QtIcon = std::make_unique<QSystemTrayIcon>();
+                Apply(icon, data);
+                if (notify)
+                    QObject::connect(icon.QtIcon.get(), &QSystemTrayIcon::activated, this,
+                                     [wnd, msg, id](QSystemTrayIcon::ActivationReason reason) {
+                                         if (reason == QSystemTrayIcon::Trigger)
+                                             PostWindowMessage(wnd, msg, id, WM_LBUTTONUP);
+                                         else if (reason == QSystemTrayIcon::Context)
+                                             PostWindowMessage(wnd, msg, id, WM_RBUTTONUP);
+                                     });
+                icon.QtIcon->show();
+            } else {
+                return false;
             }
-            icon->show();
             FIcons[key] = std::move(icon);
             return true;
         }
         case NotifyIconCommand::Modify:
             if (it == FIcons.end()) return false;
-            Apply(*it->second, data);
+            Apply(it->second, data);
             return true;
         case NotifyIconCommand::Delete:
             if (it == FIcons.end()) return false;
@@ -220,7 +238,13 @@ private:
         if (!FApp.Widget) FPending = true;
     }
 
-    static void Apply(QSystemTrayIcon& icon, const NotifyIconData& data) {
+    // One of the two: docked into the embedded tray, or Qt's tray icon.
+    struct Icon {
+        std::unique_ptr<xembed::TrayIcon> Docked;
+        std::unique_ptr<QSystemTrayIcon> QtIcon;
+    };
+
+    static void Apply(Icon& icon, const NotifyIconData& data) {
         if (data.uFlags & NifIcon) {
             QIcon image;
             if (data.hIcon) image = *static_cast<const QIcon*>(data.hIcon);
@@ -231,12 +255,18 @@ private:
                 square.fill(Qt::gray);
                 image = QIcon(square);
             }
-            icon.setIcon(image);
+            if (icon.Docked) icon.Docked->SetImage(image);
+            if (icon.QtIcon) icon.QtIcon->setIcon(image);
         }
-        if (data.uFlags & NifTip) icon.setToolTip(QString::fromLatin1(data.szTip, static_cast<int>(qstrnlen(data.szTip, sizeof data.szTip))));
+        if (data.uFlags & NifTip) {
+            const QString tip =
+                QString::fromLatin1(data.szTip, static_cast<int>(qstrnlen(data.szTip, sizeof data.szTip)));
+            if (icon.Docked) icon.Docked->SetToolTip(tip);
+            if (icon.QtIcon) icon.QtIcon->setToolTip(tip);
+        }
     }
 
-    std::map<Key, std::unique_ptr<QSystemTrayIcon>> FIcons;
+    std::map<Key, Icon> FIcons;
     AppWindowState FApp;
     bool FPending = false;
     bool FFiltering = false;

@@ -1,11 +1,20 @@
 #!/bin/sh
-# Drives TrayDemo on a real desktop (an X display with IceWM's tray, as
-# scripts/xsession.sh makes): the icon in the tray, clicks on it, switching
-# it off, the taskbar presence, and the end of the program.
-#   check-tray.sh [RUNNER] PROGRAM      (RUNNER: /usr/lib/wine/wine64 for the .exe)
+# Drives TrayDemo on a real desktop (an X display with a panel and its
+# tray, as scripts/xsession.sh makes; $PELVORIN_DESKTOP names it): the icon
+# in the tray, clicks on it, switching it off, the taskbar presence, and the
+# end of the program.
+#   check-tray.sh [--no-bus] [RUNNER] PROGRAM   (RUNNER: /usr/lib/wine/wine64 for the .exe)
+# --no-bus: the program runs without the session bus the desktop has (exit
+# 77, skipped, where there is none to remove).
 set -eu
+nobus=''
+if [ "${1:-}" = --no-bus ]; then nobus=1; shift; fi
 if [ $# -eq 2 ]; then runner=$1; program=$2; else runner=''; program=$1; fi
 [ -n "${DISPLAY:-}" ] || { echo "check-tray: needs a display with a tray (scripts/xsession.sh)" >&2; exit 1; }
+desktop=${PELVORIN_DESKTOP:-icewm}
+if [ -n "$nobus" ]; then
+    [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || { echo "check-tray: no session bus to take away on $desktop"; exit 77; }
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/check-tray.XXXXXX")
 pid='' other_pid=''
@@ -57,30 +66,61 @@ app_hidden() {
     visible_after state 0
 }
 
-# The windows docked in IceWM's tray, one per icon: the first child of each
-# embedder (an icon window may have children of its own).
+# The window that shows the tray on this desktop (an X window of the panel
+# process's; several may match, as xdotool finds unmapped ones too).
+tray_hosts() {
+    case $desktop in
+    icewm) xdotool search --name '^SystemTray$' ;;
+    xfce) xdotool search --classname '^xfce4-panel$' ;;
+    openbox-tint2) xdotool search --classname '^tint2$' ;;
+    openbox-lxpanel) xdotool search --class '^lxpanel$' ;;
+    *) echo "check-tray: unknown desktop '$desktop'" >&2; return 1 ;;
+    esac
+}
+# The program's windows docked in the tray and shown there: XEmbed clients
+# (_XEMBED_INFO) inside a tray host, viewable and on the screen (xfce's tray
+# first places a new icon far outside), of the program's process (the xfce
+# panel embeds its own plugins the same way). Under Wine, the icons'
+# windows belong to Wine's explorer process: any process then.
 tray_icons() {
-    tray=$(xdotool search --name '^SystemTray$' | head -n1)
-    [ -n "$tray" ] || return 0
-    xwininfo -children -tree -id "$tray" |
-        awk '/^ *0x/ { if (next_is_icon) print $1; next_is_icon = /YXTrayEmbedder/ }'
+    for host in $(tray_hosts); do
+        xwininfo -children -tree -id "$host" | awk '/^ *0x/ { print $1 }'
+    done | sort -u | while read -r w; do
+        xprop -id "$w" _XEMBED_INFO _NET_WM_PID 2>/dev/null |
+            awk -v pid="$owner_pid" '/^_XEMBED_INFO.* = / { x = 1 } /^_NET_WM_PID.* = / && $3 == pid { p = 1 }
+                END { exit !(x && (p || pid == "")) }' ||
+            continue
+        xwininfo -id "$w" | awk '/Absolute upper-left [XY]:/ && $NF < 0 { off = 1 } /IsViewable/ { v = 1 }
+            END { exit !(v && !off) }' && echo "$w"
+    done
 }
 icon_count() { tray_icons | grep -c . || true; }
 icons_are() { [ "$(icon_count)" -eq "$1" ]; }
 
+unbus=''
+[ -z "$nobus" ] || unbus='env -u DBUS_SESSION_BUS_ADDRESS'
 if [ -n "$runner" ]; then
     # The Windows program sees the Unix root as drive Z:.
-    "$runner" "$program" "Z:$log" "Z:$cmds" >"$work/out" 2>&1 &
+    $unbus "$runner" "$program" "Z:$log" "Z:$cmds" >"$work/out" 2>&1 &
 else
-    "$program" "$log" "$cmds" >"$work/out" 2>&1 &
+    $unbus "$program" "$log" "$cmds" >"$work/out" 2>&1 &
 fi
 pid=$!
+owner_pid=$pid
+[ -z "$runner" ] || owner_pid=''
 
 until_ok 30 logged started || fail "the program did not start"
 until_ok 20 icons_are 1 || fail "expected one icon in the tray, found $(icon_count)"
 icon=$(tray_icons | head -n1)
-eval "$(xdotool getwindowgeometry --shell "$icon")"
-ix=$((X + WIDTH / 2)); iy=$((Y + HEIGHT / 2))
+# The icon's centre, read again before each use: a tray may move its icons
+# when the panel changes. From xwininfo: xdotool's position is off by the
+# frame under xfwm4.
+geometry() { xwininfo -id "$icon" | awk -v k="$1" '$0 ~ k { print $NF }'; }
+icon_centre() {
+    ix=$(($(geometry 'Absolute upper-left X') + $(geometry 'Width') / 2))
+    iy=$(($(geometry 'Absolute upper-left Y') + $(geometry 'Height') / 2))
+}
+icon_centre
 
 # The main form: the program's window of the form's size.
 form=''
@@ -111,14 +151,30 @@ if [ -n "$form" ]; then
     xdotool windowminimize "$form"
     until_ok 10 hidden || fail "the form did not minimise"
 fi
-xdotool mousemove "$ix" "$iy" click 1
-until_ok 10 logged click || fail "the left click did not reach TryIconOnClick"
+# click_icon BUTTON DX DY LINE: clicks DX, DY off the icon's centre until
+# the program logs LINE (with X, Y standing for the pointer). The xfce tray
+# moves its icons when a taskbar entry comes or goes, as activation changes
+# make it do here: a click that the move took away from the icon is made
+# again; one that hit the icon must be logged.
+click_icon() {
+    tries=3
+    while :; do
+        icon_centre
+        cx=$((ix + $2)); cy=$((iy + $3))
+        xdotool mousemove "$cx" "$cy" click "$1"
+        line=$(echo "$4" | sed "s/X/$cx/; s/Y/$cy/")
+        until_ok 10 logged "$line" && return 0
+        at=$ix,$iy; icon_centre
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] && [ "$ix,$iy" != "$at" ] || return 1
+    done
+}
+click_icon 1 0 0 click || fail "the left click did not reach TryIconOnClick"
 [ -z "$form" ] || until_ok 10 viewable || fail "the left click did not show the application"
 
 # Right click: the handler gets the pointer's screen position.
-rx=$((ix - 1)); ry=$((iy + 1))
-xdotool mousemove "$rx" "$ry" click 3
-until_ok 10 logged "rightclick $rx $ry right noshift" || fail "the right click did not report $rx $ry"
+click_icon 3 -1 1 "rightclick X Y right noshift" ||
+    fail "the right click did not report $cx $cy (the icon is at $(geometry 'Absolute upper-left X'),$(geometry 'Absolute upper-left Y') now)"
 
 # Another program becomes active and then this one again: each change of
 # activation hides the application window while the icon is active.

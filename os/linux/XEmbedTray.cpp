@@ -1,0 +1,308 @@
+// The embedded system tray: the icon is a small frameless window of ours,
+// docked with SYSTEM_TRAY_REQUEST_DOCK into the window that owns
+// _NET_SYSTEM_TRAY_S<screen>. Qt paints it, shows its tooltip and reports
+// its mouse releases; Xlib does the docking. Qt's own tray icon would take
+// the D-Bus route where a StatusNotifier host runs as well, and such a host
+// keeps right clicks for its own menu.
+#include "os/linux/XEmbedTray.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include <xcb/xproto.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace os::xembed {
+namespace {
+
+constexpr long SystemTrayRequestDock = 0;
+constexpr long XEmbedMapped = 1;
+// The size asked for; the tray gives the window the size it wants.
+constexpr int RequestedSize = 22;
+// Trays built on GtkSocket (xfce4-panel, lxpanel) read the icon's minimum
+// size from its size hints; without one they take it for an empty icon and
+// keep it out of sight.
+constexpr int MinimumSize = 16;
+
+Display* XDisplay() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->display() : nullptr;
+}
+
+Atom SelectionAtom(Display* dpy) {
+    const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(dpy));
+    return XInternAtom(dpy, name.c_str(), False);
+}
+
+Window TrayOwner(Display* dpy) { return XGetSelectionOwner(dpy, SelectionAtom(dpy)); }
+
+// A manager that composites its icons names a visual with alpha; an icon
+// window of another depth is shown on the tray's own background.
+bool TrayVisualHasAlpha(Display* dpy, Window owner) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    VisualID visual = 0;
+    if (XGetWindowProperty(dpy, owner, XInternAtom(dpy, "_NET_SYSTEM_TRAY_VISUAL", False), 0, 1, False, XA_VISUALID,
+                           &type, &format, &count, &after, &data) == Success &&
+        data) {
+        if (format == 32 && count == 1) visual = static_cast<VisualID>(*reinterpret_cast<const unsigned long*>(data));
+        XFree(data);
+    }
+    if (!visual) return false;
+    XVisualInfo wanted{};
+    wanted.visualid = visual;
+    int n = 0;
+    XVisualInfo* info = XGetVisualInfo(dpy, VisualIDMask, &wanted, &n);
+    const bool alpha = info && n > 0 && info->depth == 32;
+    if (info) XFree(info);
+    return alpha;
+}
+
+// The window's parent, 0 when the window is gone.
+Window ParentOf(Display* dpy, Window w) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(dpy, w, &root, &parent, &children, &n)) return 0;
+    if (children) XFree(children);
+    return parent;
+}
+
+}  // namespace
+
+// Override-redirect: the window manager never frames it, nor lists it in a
+// taskbar, before or after the tray takes it.
+class IconWindow : public QWidget {
+public:
+    IconWindow(bool alpha, const ClickHandler& onClick)
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
+                               Qt::WindowDoesNotAcceptFocus),
+          FAlpha(alpha),
+          FOnClick(onClick) {
+        setObjectName(QStringLiteral("PelvorinTrayIcon"));
+        setAttribute(Qt::WA_TranslucentBackground, alpha);  // picks a 32-bit visual
+        setAttribute(Qt::WA_AlwaysShowToolTips);
+        setAttribute(Qt::WA_QuitOnClose, false);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setMinimumSize(MinimumSize, MinimumSize);
+        resize(RequestedSize, RequestedSize);
+    }
+
+    bool Alpha() const { return FAlpha; }
+
+    void SetImage(const QIcon& image) {
+        FImage = image;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        if (FAlpha) {
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.fillRect(rect(), Qt::transparent);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        } else {
+            p.fillRect(rect(), palette().window());
+        }
+        if (FImage.isNull()) return;
+        // The image at its largest, scaled to the square the tray gives.
+        const int side = qMin(width(), height());
+        const QSize largest = FImage.actualSize(QSize(256, 256));
+        const QPixmap pixmap = FImage.pixmap(largest);
+        const QRect target((width() - side) / 2, (height() - side) / 2, side, side);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawPixmap(target, pixmap);
+    }
+
+    // The release, as the shell reports a click on its icons.
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (!rect().contains(e->position().toPoint())) return;
+        if ((e->button() == Qt::LeftButton || e->button() == Qt::RightButton) && FOnClick) FOnClick(e->button());
+    }
+
+private:
+    bool FAlpha;
+    ClickHandler FOnClick;
+    QIcon FImage;
+};
+
+namespace {
+
+// Follows the tray managers for every icon: a new manager announces itself
+// with MANAGER on the root window; a manager that ends hands its icons back
+// to the root window (they are in its save-set).
+class Tracker : public QObject, public QAbstractNativeEventFilter {
+public:
+    static Tracker& Get() {
+        static Tracker* tracker = new Tracker;  // outlives the application object, as the shell does
+        return *tracker;
+    }
+
+    void Add(TrayIcon* icon) {
+        Watch();
+        FIcons.insert(icon);
+    }
+    void Remove(TrayIcon* icon) { FIcons.erase(icon); }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t" || FIcons.empty()) return false;
+        const auto* ev = static_cast<const xcb_generic_event_t*>(message);
+        switch (ev->response_type & 0x7f) {
+        case XCB_CLIENT_MESSAGE: {
+            const auto* cm = reinterpret_cast<const xcb_client_message_event_t*>(ev);
+            if (cm->format == 32 && cm->type == FManager && cm->data.data32[1] == FSelection) Schedule();
+            break;
+        }
+        case XCB_REPARENT_NOTIFY:
+            if (Ours(reinterpret_cast<const xcb_reparent_notify_event_t*>(ev)->window)) Schedule();
+            break;
+        case XCB_DESTROY_NOTIFY:
+            if (Ours(reinterpret_cast<const xcb_destroy_notify_event_t*>(ev)->window)) Schedule();
+            break;
+        default:
+            break;
+        }
+        return false;  // Qt handles these events as well
+    }
+
+private:
+    void Watch() {
+        Display* dpy = XDisplay();
+        if (!dpy || FWatching == qGuiApp) return;
+        FWatching = qGuiApp;
+        qGuiApp->installNativeEventFilter(this);
+        FManager = XInternAtom(dpy, "MANAGER", False);
+        FSelection = SelectionAtom(dpy);
+        // MANAGER goes to the root window with StructureNotifyMask; the mask
+        // is per client, so Qt's own selection on the root is kept.
+        const Window root = DefaultRootWindow(dpy);
+        XWindowAttributes attrs{};
+        if (XGetWindowAttributes(dpy, root, &attrs))
+            XSelectInput(dpy, root, attrs.your_event_mask | StructureNotifyMask);
+        XFlush(dpy);
+    }
+
+    bool Ours(std::uint32_t window) const {
+        for (TrayIcon* icon : FIcons)
+            if (icon->WindowId() == window) return true;
+        return false;
+    }
+
+    // After the event has been handled: the icon's window may be replaced.
+    void Schedule() {
+        if (FScheduled) return;
+        FScheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            FScheduled = false;
+            Recheck();
+        });
+    }
+
+    void Recheck() {
+        Display* dpy = XDisplay();
+        if (!dpy) return;
+        const Window owner = TrayOwner(dpy);
+        const Window root = DefaultRootWindow(dpy);
+        for (TrayIcon* icon : std::set<TrayIcon*>(FIcons)) {
+            const Window w = icon->WindowId();
+            const Window parent = w ? ParentOf(dpy, w) : 0;
+            if (owner != None && owner != icon->Manager()) {
+                icon->Dock();  // a new manager
+            } else if (parent == root || parent == 0) {
+                // Its manager let it go; a manager that bounced it would
+                // only bounce it again.
+                icon->Undocked();
+            }
+        }
+    }
+
+    std::set<TrayIcon*> FIcons;
+    QPointer<QGuiApplication> FWatching;
+    Atom FManager = 0;
+    Atom FSelection = 0;
+    bool FScheduled = false;
+};
+
+}  // namespace
+
+bool TrayManagerPresent() {
+    Display* dpy = XDisplay();
+    return dpy && TrayOwner(dpy) != None;
+}
+
+TrayIcon::TrayIcon(ClickHandler onClick) : FOnClick(std::move(onClick)) { Tracker::Get().Add(this); }
+
+TrayIcon::~TrayIcon() { Tracker::Get().Remove(this); }
+
+void TrayIcon::SetImage(const QIcon& image) {
+    FImage = image;
+    if (FWindow) FWindow->SetImage(image);
+}
+
+void TrayIcon::SetToolTip(const QString& tip) {
+    FToolTip = tip;
+    if (FWindow) FWindow->setToolTip(tip);
+}
+
+unsigned long TrayIcon::WindowId() const { return FWindow ? static_cast<unsigned long>(FWindow->winId()) : 0; }
+
+bool TrayIcon::Dock() {
+    Display* dpy = XDisplay();
+    if (!dpy) return false;
+    const Window owner = TrayOwner(dpy);
+    if (owner == None) return false;
+    // A window's visual is fixed when it is made: a manager that wants the
+    // other kind gets a new window (the old one leaves its tray with it).
+    const bool alpha = TrayVisualHasAlpha(dpy, owner);
+    if (FWindow && (FWindow->Alpha() != alpha || !ParentOf(dpy, static_cast<Window>(FWindow->winId()))))
+        FWindow.reset();
+    if (!FWindow) {
+        FWindow = std::make_unique<IconWindow>(alpha, FOnClick);
+        FWindow->SetImage(FImage);
+        FWindow->setToolTip(FToolTip);
+    }
+    const Window w = static_cast<Window>(FWindow->winId());
+    const Atom info = XInternAtom(dpy, "_XEMBED_INFO", False);
+    const long infoData[2] = {0, XEmbedMapped};  // protocol version 0, to be mapped by the tray
+    XChangeProperty(dpy, w, info, info, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(infoData), 2);
+    // Shown for Qt, but not mapped until the tray maps it: a GtkSocket that
+    // sees its new icon unmapped by the reparenting counts it as hidden and
+    // keeps it out of sight. Off screen, the short map shows nowhere.
+    FWindow->move(-10 * RequestedSize, -10 * RequestedSize);
+    FWindow->show();
+    XUnmapWindow(dpy, w);
+
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = owner;
+    e.xclient.message_type = XInternAtom(dpy, "_NET_SYSTEM_TRAY_OPCODE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = CurrentTime;
+    e.xclient.data.l[1] = SystemTrayRequestDock;
+    e.xclient.data.l[2] = static_cast<long>(w);
+    XSendEvent(dpy, owner, False, NoEventMask, &e);
+    XFlush(dpy);
+    FManager = owner;
+    return true;
+}
+
+void TrayIcon::Undocked() {
+    if (FWindow) FWindow->hide();
+}
+
+}  // namespace os::xembed

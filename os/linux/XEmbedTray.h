@@ -1,0 +1,53 @@
+// An icon in the X11 embedded system tray (the window docked into whoever
+// owns _NET_SYSTEM_TRAY_S<screen>), for the shell's notification icon.
+// No Xlib names here: the file that includes this one also includes the
+// library's headers.
+#pragma once
+
+#include <QIcon>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace os::xembed {
+
+// A tray manager owns the selection of the application's screen now.
+bool TrayManagerPresent();
+
+class IconWindow;
+
+// Qt::LeftButton or Qt::RightButton, released over the icon.
+using ClickHandler = std::function<void(Qt::MouseButton button)>;
+
+// One icon: its own small window, docked into the tray when made and again
+// whenever a new tray manager takes the selection.
+class TrayIcon {
+public:
+    explicit TrayIcon(ClickHandler onClick);
+    ~TrayIcon();
+    TrayIcon(const TrayIcon&) = delete;
+    TrayIcon& operator=(const TrayIcon&) = delete;
+
+    void SetImage(const QIcon& image);
+    void SetToolTip(const QString& tip);
+
+    // Asks the current tray manager to take the icon (again); false when no
+    // manager owns the selection.
+    bool Dock();
+    // The tray let the icon window go (its manager ended): hidden until a
+    // manager takes it again.
+    void Undocked();
+    // The X window, 0 when there is none.
+    unsigned long WindowId() const;
+    // The manager the icon was last sent to.
+    unsigned long Manager() const { return FManager; }
+
+private:
+    ClickHandler FOnClick;
+    QIcon FImage;
+    QString FToolTip;
+    std::unique_ptr<IconWindow> FWindow;
+    unsigned long FManager = 0;
+};
+
+}  // namespace os::xembed
