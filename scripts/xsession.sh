@@ -7,13 +7,15 @@
 #                            private session bus with xfconf
 #   --desktop openbox-tint2  openbox + tint2 (taskbar and systray)
 #   --desktop openbox-lxpanel  openbox + lxpanel (task bar and tray)
+#   --desktop bare           no window manager at all (for a nested
+#                            compositor that must get the pointer directly)
 set -euo pipefail
 desktop=icewm
 if [[ ${1:-} == --desktop ]]; then desktop=${2:-}; shift 2 || true; fi
-case $desktop in icewm | xfce | openbox-tint2 | openbox-lxpanel) ;; *)
+case $desktop in icewm | xfce | openbox-tint2 | openbox-lxpanel | bare) ;; *)
     echo "$0: unknown desktop '$desktop'" >&2; exit 2 ;;
 esac
-(($#)) || { echo "usage: $0 [--desktop icewm|xfce|openbox-tint2|openbox-lxpanel] CMD [ARGS...]" >&2; exit 2; }
+(($#)) || { echo "usage: $0 [--desktop icewm|xfce|openbox-tint2|openbox-lxpanel|bare] CMD [ARGS...]" >&2; exit 2; }
 export PELVORIN_DESKTOP=$desktop
 here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/xsession.XXXXXX")
@@ -117,10 +119,12 @@ icewm) start_icewm ;;
 xfce) start_xfce ;;
 openbox-*) start_openbox "${desktop#openbox-}" ;;
 esac
-wait_for 10 "the window manager" wm_up || { log; exit 1; }
-# QSystemTrayIcon and Shell_NotifyIcon need a tray: the owner of _NET_SYSTEM_TRAY_S0.
-cc -O -o "$tmp/selection-owner" "$here/selection-owner.c" -lX11
-wait_for 20 "the system tray" "$tmp/selection-owner" _NET_SYSTEM_TRAY_S0 || { log; exit 1; }
+if [[ $desktop != bare ]]; then
+    wait_for 10 "the window manager" wm_up || { log; exit 1; }
+    # QSystemTrayIcon and Shell_NotifyIcon need a tray: the owner of _NET_SYSTEM_TRAY_S0.
+    cc -O -o "$tmp/selection-owner" "$here/selection-owner.c" -lX11
+    wait_for 20 "the system tray" "$tmp/selection-owner" _NET_SYSTEM_TRAY_S0 || { log; exit 1; }
+fi
 
 # In the background so that a signal reaches our trap at once; stdin is passed
 # on explicitly (background jobs get /dev/null otherwise).

@@ -3,24 +3,28 @@
 # server for the program. It starts, shows its figures, and survives a click
 # on the maximise button that Qt draws on its frame; with an X display as
 # well, it runs on X11.
-# weston shows its output through its X11 backend, in a window on an Xvfb of
-# this script's own with no window manager: pointer events then go straight
-# to weston (a window manager's focus clicks and grabs leave weston's
-# pointer behind).
+# weston shows its output through its X11 backend, in a window on an X
+# display of this script's own with no window manager (the script runs
+# itself again in such a session): pointer events then go straight to weston
+# (a window manager's focus clicks and grabs leave weston's pointer behind).
 # Usage: wayland_maximise.sh PELVORIN. Exit 77 (skipped) without Xvfb,
 # weston or Qt's Wayland plugin.
 set -uo pipefail
 prog=$1
 command -v Xvfb >/dev/null || { echo "no Xvfb: skipped"; exit 77; }
 command -v weston >/dev/null || { echo "no weston: skipped"; exit 77; }
+if [[ ${PELVORIN_DESKTOP:-} != bare ]]; then
+    here=$(cd "$(dirname "$0")" && pwd)
+    exec "$here/../../scripts/xsession.sh" --desktop bare bash "$0" "$@"
+fi
 plugins=$(qtpaths6 --plugin-dir 2>/dev/null || qmake6 -query QT_INSTALL_PLUGINS 2>/dev/null)
 [[ -e $plugins/platforms/libqwayland-generic.so ]] || { echo "no Qt Wayland plugin: skipped"; exit 77; }
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/wayland.XXXXXX")
 chmod 0700 "$tmp"
-weston_pid='' pid='' xvfb_pid=''
+weston_pid='' pid=''
 stop() { [[ -z $1 ]] || { kill "$1" 2>/dev/null; wait "$1" 2>/dev/null; } || true; }
-cleanup() { stop "$pid"; stop "$weston_pid"; stop "$xvfb_pid"; rm -rf "$tmp"; }
+cleanup() { stop "$pid"; stop "$weston_pid"; rm -rf "$tmp"; }
 trap cleanup EXIT
 fail() {
     echo "FAIL: $*" >&2
@@ -36,14 +40,6 @@ poll() {
         sleep 0.1
     done
 }
-
-exec {fd}>"$tmp/display"
-Xvfb -displayfd "$fd" -screen 0 1024x768x24 -nolisten tcp -noreset </dev/null >"$tmp/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec {fd}>&-
-poll 10 grep -q . "$tmp/display" || fail "Xvfb did not start"
-export DISPLAY=:$(head -n1 "$tmp/display")
-poll 10 xdpyinfo || fail "Xvfb on $DISPLAY does not answer"
 
 width=800 height=600
 XDG_RUNTIME_DIR=$tmp weston --backend=x11-backend.so --width=$width --height=$height --socket=wayland-test \
