@@ -21,9 +21,9 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # poll SECONDS CMD...: run CMD every 0.1 s until it succeeds.
 poll() {
-    local n=$(($1 * 10)); shift
+    local end=$((SECONDS + $1)); shift
     until "$@" >/dev/null 2>&1; do
-        ((n-- > 0)) || return 1
+        ((SECONDS < end)) || return 1
         kill -0 "$pid" 2>/dev/null || fail "the program exited"
         sleep 0.1
     done
@@ -56,14 +56,16 @@ allowed() { xprop -id "$win" _NET_WM_ALLOWED_ACTIONS; }
 
 # What the panels show for the window: libwnck's name and state, and the
 # visible name (written by some window managers) or else the window's name.
-wnck() { /usr/bin/python3 "$here/wnck.py" "$win" 2>/dev/null | sed -n "s/^$1 //p"; }
+# One libwnck reading serves a whole check (starting Python is slow).
+wnck_read() { facts=$(/usr/bin/python3 "$here/wnck.py" "$win" 2>/dev/null); }
+wnck() { sed -n "s/^$1 //p" <<<"${facts:-}"; }
 panel_name() {
     local v
     v=$(xprop -id "$win" _NET_WM_VISIBLE_NAME | sed -n 's/.* = "\(.*\)"$/\1/p')
     [[ -n $v ]] || v=$(xprop -id "$win" _NET_WM_NAME | sed -n 's/.* = "\(.*\)"$/\1/p')
     printf '%s\n' "$v"
 }
-on_screen() { [[ $(wnck name) == Pelvorin && $(wnck minimized) == 0 && $(panel_name) == Pelvorin ]]; }
+on_screen() { wnck_read && [[ $(wnck name) == Pelvorin && $(wnck minimized) == 0 && $(panel_name) == Pelvorin ]]; }
 poll 5 on_screen || fail "on screen the panels read \"$(wnck name)\" / \"$(panel_name)\", not the caption"
 
 # The title follows FreeMemory: "Ridi Zur : N Mb" in both icon-name properties.
@@ -83,25 +85,32 @@ allowed=$((actual / 50 > 64 ? actual / 50 : 64))
 xprop -id "$win" WM_NAME | grep -q '= "Pelvorin"$' || fail "the caption changed with the title"
 
 # Minimised, every panel labels the button with the title, and the label
-# follows the figure.
+# follows the figure. The sources are read one after another while the
+# program writes the title every 500 ms and other programs move the memory:
+# each must be a title whose figure is near the memory available now.
 xdotool windowminimize "$win"
 name_mib() { sed -n 's/^Ridi Zur : \([0-9]*\) Mb$/\1/p' <<<"$1"; }
+near_meminfo() {
+    local mib=$1 now
+    [[ -n $mib ]] || return 1
+    now=$(($(awk '/^MemAvailable:/ {print $2}' /proc/meminfo) / 1024))
+    ((mib > now ? mib - now <= allowed : now - mib <= allowed))
+}
 titled_button() {
-    local w p i
-    w=$(wnck name) p=$(panel_name) i=$(icon_mib _NET_WM_ICON_NAME)
-    [[ $(wnck minimized) == 1 && -n $(name_mib "$w") && $(name_mib "$w") == "$(name_mib "$p")" &&
-        $(name_mib "$w") == "$i" ]]
+    wnck_read || return 1
+    [[ $(wnck minimized) == 1 ]] && near_meminfo "$(name_mib "$(wnck name)")" &&
+        near_meminfo "$(name_mib "$(panel_name)")" && near_meminfo "$(icon_mib _NET_WM_ICON_NAME)"
 }
 poll 10 titled_button || fail "minimised, the panels read \"$(wnck name)\" / \"$(panel_name)\" (minimised: $(wnck minimized)), icon name $(icon_mib _NET_WM_ICON_NAME)"
-# Each tick writes the title again; read right after one, the three agree.
 for _ in 1 2 3; do
     sleep 0.5
-    poll 2 titled_button || fail "the button's label did not follow the title: \"$(wnck name)\", icon name $(icon_mib _NET_WM_ICON_NAME)"
+    poll 5 titled_button || fail "the button's label did not follow the title: \"$(wnck name)\" / \"$(panel_name)\", icon name $(icon_mib _NET_WM_ICON_NAME)"
 done
 if [[ -n $shots ]]; then
     mkdir -p "$shots"
     import -window root "$shots/taskbar-$desktop.png" || fail "no screenshot of the taskbar"
 fi
+wnck_read
 label=$(wnck name)
 # Restored, the frame carries the caption again.
 xdotool windowactivate "$win" 2>/dev/null
