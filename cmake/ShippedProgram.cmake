@@ -20,8 +20,7 @@ ExternalProject_Add(pelvorin_program
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS ${PELVORIN_EXE} ${PELVORIN_EXE}.sha256)
 ExternalProject_Add_Step(pelvorin_program checksum
-  COMMAND ${CMAKE_COMMAND} -E cat ${PELVORIN_EXE}.sha256
-  COMMENT "SHA-256 of ${PELVORIN_EXE} (also in Pelvorin.exe.sha256 beside it):"
+  COMMAND ${CMAKE_COMMAND} -DFILE=${PELVORIN_EXE} -DPRINT=ON -P ${PROJECT_SOURCE_DIR}/cmake/Sha256File.cmake
   DEPENDEES build
   ALWAYS ON)
 
