@@ -1,6 +1,7 @@
 # Build and test Pelvorin: Linux (Qt 6) and Windows (mingw-w64; the x86_64
-# build is tested under 64-bit Wine, the i686 one only built: this machine
-# cannot run 32-bit programs).
+# build is tested under 64-bit Wine, the i686 one built and its exe checked
+# on this machine, which cannot run 32-bit programs). Each Windows tree builds
+# the shipped Pelvorin.exe in a release tree of its own (build/win*/program).
 SHELL := /bin/bash
 MAKEFLAGS += --no-print-directory
 JOBS ?= 2
@@ -43,6 +44,8 @@ test: deps build
 	done; \
 	echo "== Windows tests (Wine)"; \
 	scripts/xsession.sh scripts/wine-env.sh $(CTEST) --test-dir build/win64 || rc=1; \
+	echo "== Windows i686 exe (read on this machine)"; \
+	$(CTEST) --test-dir build/win32 -L static || rc=1; \
 	exit $$rc
 
 # With a working display, show the program there; without, take a screenshot

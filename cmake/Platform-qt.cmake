@@ -12,3 +12,6 @@ endfunction()
 
 function(pelvorin_configure_exe target)
 endfunction()
+
+function(pelvorin_ship_exe target)
+endfunction()

@@ -16,3 +16,20 @@ function(pelvorin_configure_exe target)
   set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
   target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
 endfunction()
+
+# The exe as shipped (a PELVORIN_PROGRAM_ONLY tree): no debug information or
+# symbols in it, the whole 4 GiB address space for the 32-bit one on 64-bit
+# Windows, its SHA-256 written beside it, and the exe itself in
+# PELVORIN_PROGRAM_DIR when that is set.
+function(pelvorin_ship_exe target)
+  target_link_options(${target} PRIVATE -s)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    target_link_options(${target} PRIVATE -Wl,--large-address-aware)
+  endif()
+  if(PELVORIN_PROGRAM_DIR)
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PELVORIN_PROGRAM_DIR})
+  endif()
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:${target}> -P ${PROJECT_SOURCE_DIR}/cmake/Sha256File.cmake
+    VERBATIM)
+endfunction()

@@ -6,3 +6,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/toolchain-mingw-common.cmake)
 
 # CTest runs the tests through 64-bit Wine (the only Wine that runs here).
 set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
+
+# The shipped program is built apart, with the win32-thread compilers
+# (cmake/ShippedProgram.cmake).
+set(PELVORIN_PROGRAM_TOOLCHAIN ${CMAKE_CURRENT_LIST_DIR}/toolchain-mingw-x86_64-win32threads.cmake)

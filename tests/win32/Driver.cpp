@@ -301,9 +301,13 @@ int CheckMinimise(Program& p) {
            "after minimising: application window %s, form %s", IsIconic(app) ? "minimised" : "not minimised",
            IsWindowVisible(p.Form) ? "visible" : "hidden");
     const bool followed = TitleFollowsMemory(app);
-    const long long n = TitleMiB(WindowText(app));
-    EXPECT(followed && std::llabs(n - driven::AvailPhysMiB()) <= Drift, "title \"%s\" while minimised",
-           WindowText(app).c_str());
+    // The title read right away still shows the driver's blocks, which are
+    // gone again by now (as many as 20 x 32 MiB when the program's ticks come
+    // late): the next ticks must show the system's figure without them.
+    const bool settled = WaitFor([&] { return std::llabs(TitleMiB(WindowText(app)) - driven::AvailPhysMiB()) <= Drift; },
+                              5000);
+    EXPECT(followed && settled, "title \"%s\" while minimised, the system has %lld MiB available",
+           WindowText(app).c_str(), driven::AvailPhysMiB());
     PostMessageA(app, WM_SYSCOMMAND, SC_RESTORE, 0);
     EXPECT(WaitFor([&] { return !IsIconic(app) && IsWindowVisible(p.Form); }, 5000), "not restored");
     EXPECT(WindowText(p.Form) == "Pelvorin", "form caption \"%s\"", WindowText(p.Form).c_str());
