@@ -67,6 +67,8 @@ void TAboutComp::ShowAbout() {
     box->Font()->SetStyle({});
     box->Font()->SetSize(10);
     box->SetPosition(TPosition::poScreenCenter);
+    // Laid out for 96 pixels per inch: the box scales to its screen when shown.
+    box->SetPixelsPerInch(96);
 
     TForm* owner = box.get();
     TPanel* panel = new TPanel(owner);

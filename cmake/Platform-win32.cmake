@@ -1,12 +1,12 @@
 # Windows: the Win32 API, statically linked so the exe imports system DLLs only.
 enable_language(RC)
 
-# The program's icon and version information.
+# The program's icon, manifest and version information.
 set(PELVORIN_EXE_EXTRA_SOURCES ${PROJECT_SOURCE_DIR}/main_window/Pelvorin.rc)
 # CMake does not scan .rc files for what they read: without this a new icon
-# would not reach the exe.
+# or manifest would not reach the exe.
 set_source_files_properties(${PROJECT_SOURCE_DIR}/main_window/Pelvorin.rc PROPERTIES
-  OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/main_window/Pelvorin.ico)
+  OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/main_window/Pelvorin.ico;${PROJECT_SOURCE_DIR}/main_window/Pelvorin.manifest")
 
 function(pelvorin_link_platform target)
   target_link_libraries(${target} PUBLIC gdi32 user32 kernel32 shell32 comctl32)

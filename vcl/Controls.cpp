@@ -59,6 +59,7 @@ void TControl::SetParent(TWinControl* parent) {
 
 void TControl::SetVisible(bool v) {
     if (v == FVisible) return;
+    VisibleChanging(v);
     FVisible = v;
     Changed(TChange::Visible);
 }
@@ -99,6 +100,16 @@ void TControl::SetText(const String& v) {
     Changed(TChange::Text);
 }
 
+void TControl::ChangeScale(int M, int D) {
+    if (M == D) return;
+    SetBounds(MulDivRound(FLeft, M, D), MulDivRound(FTop, M, D), MulDivRound(FWidth, M, D),
+              MulDivRound(FHeight, M, D));
+    if (FParentFont && FParent)
+        SetParentFont(true);
+    else
+        FFont.SetHeight(MulDivRound(FFont.Height(), M, D));
+}
+
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TWinControl::~TWinControl() {
@@ -112,6 +123,12 @@ void TWinControl::SetTabOrder(int v) {
 
 void TWinControl::SetFocus() {
     if (FPeer) FPeer->SetFocus();
+}
+
+void TWinControl::ChangeScale(int M, int D) {
+    if (M == D) return;
+    TControl::ChangeScale(M, D);
+    for (TControl* c : FControls) c->ChangeScale(M, D);
 }
 
 bool TWinControl::Focused() const { return FPeer && FPeer->Focused(); }

@@ -66,6 +66,11 @@ public:
     TPopupMenu* PopupMenu() const { return FPopupMenu; }
     void SetPopupMenu(TPopupMenu* menu) { FPopupMenu = menu; }
 
+    // Multiplies the position, the size and the font height by M / D
+    // (MulDivRound); a control whose font follows its parent's takes the
+    // parent's again, which has been scaled first.
+    virtual void ChangeScale(int M, int D);
+
     Peer* GetPeer() const { return FPeer; }
     // The native handle, made when needed; null while the control has none.
     void* Handle();
@@ -78,6 +83,8 @@ protected:
     void DestroyPeer();
     virtual void TextChanged() {}
     virtual void FontChanged() {}
+    // Runs before Visible changes and before the peer hears of it.
+    virtual void VisibleChanging(bool /*visible*/) {}
 
     void InitParentColor(bool v) { FParentColor = v; }
 
@@ -116,6 +123,8 @@ public:
     void SetTabStop(bool v) { FTabStop = v; }
     void SetFocus();
     bool Focused() const;
+    // This control first, then the controls it parents.
+    void ChangeScale(int M, int D) override;
 
 private:
     friend class TControl;

@@ -57,6 +57,42 @@ void TForm::SetBounds(int left, int top, int width, int height) {
     TWinControl::SetBounds(left, top, width, height);
 }
 
+void TForm::SetPixelsPerInch(int v) { FPixelsPerInch = v > 0 ? v : 0; }
+
+void TForm::ChangeScale(int M, int D) {
+    if (M == D) return;
+    const TSize frame = FrameSize();
+    SetBounds(MulDivRound(FLeft, M, D), MulDivRound(FTop, M, D), MulDivRound(FClientWidth, M, D) + frame.cx,
+              MulDivRound(FClientHeight, M, D) + frame.cy);
+    Font()->SetHeight(MulDivRound(Font()->Height(), M, D));
+    for (int i = 0; i < ControlCount(); ++i) Controls(i)->ChangeScale(M, D);
+}
+
+void TForm::ScaleToScreen() {
+    if (!FPixelsPerInch) return;
+    const int screen = ScreenPixelsPerInch();
+    if (screen <= 0 || screen == FPixelsPerInch) return;
+    ChangeScale(screen, FPixelsPerInch);
+    FPixelsPerInch = screen;
+}
+
+void TForm::ScreenDpiChanged(int dpi) {
+    if (!FPixelsPerInch || dpi <= 0 || dpi == FPixelsPerInch) return;
+    ChangeScale(dpi, FPixelsPerInch);
+    FPixelsPerInch = dpi;
+}
+
+void TForm::Loaded() {
+    TWinControl::Loaded();
+    // Everything stored has been applied, the controls' bounds and fonts
+    // included: the whole layout goes to the screen's scale at once.
+    ScaleToScreen();
+}
+
+void TForm::VisibleChanging(bool visible) {
+    if (visible) ScaleToScreen();
+}
+
 void TForm::Activate() {
     if (FActivated) return;
     FActivated = true;

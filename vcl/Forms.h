@@ -28,7 +28,18 @@ public:
     void SetPosition(TPosition v);
     TFormStyle FormStyle() const { return FFormStyle; }
     void SetFormStyle(TFormStyle v);
-    int PixelsPerInch() const { return ScreenPixelsPerInch; }
+    // The pixels per inch the form's layout is at. A form that names the
+    // ones it was laid out for (its stored data does, a form built in code
+    // may) is scaled to its screen's: at Loaded when read from stored data,
+    // and before it is shown otherwise, so a form built in code sets this
+    // and its layout before the first Show. Zero leaves the form unscaled;
+    // it then reports DesignPixelsPerInch.
+    int PixelsPerInch() const { return FPixelsPerInch ? FPixelsPerInch : DesignPixelsPerInch; }
+    void SetPixelsPerInch(int v);
+    // Scales the layout to the screen the form is on, when they differ.
+    void ScaleToScreen();
+    // Backend: the form's window went to a screen of DPI pixels per inch.
+    void ScreenDpiChanged(int dpi);
     TIcon* Icon() { return &FIcon; }
 
     // The outer size includes the frame; the client size is what is set last.
@@ -37,6 +48,10 @@ public:
     void SetClientWidth(int v) override;
     void SetClientHeight(int v) override;
     void SetBounds(int left, int top, int width, int height) override;
+    // Scales the position, the client size (the frame is the system's) and
+    // the font, then every control on the form.
+    void ChangeScale(int M, int D) override;
+    void Loaded() override;
 
     TNotifyEvent OnActivate;
 
@@ -66,6 +81,9 @@ protected:
     void CreatePeer() override;  // backend
     // Backend: the frame's extra width and height for the current border.
     TSize FrameSize() const;
+    // Backend: the pixels per inch of the screen the form's window is on.
+    int ScreenPixelsPerInch() const;
+    void VisibleChanging(bool visible) override;
 
 private:
     TBorderStyle FBorderStyle = TBorderStyle::bsSizeable;
@@ -74,6 +92,7 @@ private:
     TFormStyle FFormStyle = TFormStyle::fsNormal;
     TIcon FIcon;
     int FClientWidth = 0, FClientHeight = 0;
+    int FPixelsPerInch = 0;
     TModalResult FModalResult = mrNone;
     bool FActivated = false;
 };

@@ -8,10 +8,10 @@ void TFont::SetName(const String& v) { FName = v; Changed(); }
 void TFont::SetHeight(int v) { FHeight = v; Changed(); }
 int TFont::Size() const {
     const int h = FHeight < 0 ? -FHeight : FHeight;
-    return (h * 72 + ScreenPixelsPerInch / 2) / ScreenPixelsPerInch;
+    return (h * 72 + DesignPixelsPerInch / 2) / DesignPixelsPerInch;
 }
 void TFont::SetSize(int points) {
-    FHeight = -((points * ScreenPixelsPerInch + 36) / 72);
+    FHeight = -((points * DesignPixelsPerInch + 36) / 72);
     Changed();
 }
 void TFont::SetStyle(TFontStyles v) { FStyle = v; Changed(); }

@@ -35,7 +35,10 @@ constexpr int DEFAULT_CHARSET = 1;
 #ifndef ANSI_CHARSET
 constexpr int ANSI_CHARSET = 0;
 #endif
-constexpr int ScreenPixelsPerInch = 96;
+// The pixels per inch that layouts are written for: coordinates and font
+// sizes set in code or stored in form data count pixels of a 96 dpi screen,
+// and a form scales them to its screen (TForm::PixelsPerInch).
+constexpr int DesignPixelsPerInch = 96;
 
 class TGraphicsObject : public TPersistent {
 public:
@@ -57,7 +60,7 @@ public:
     // Negative: character height in pixels; positive: cell height.
     int Height() const { return FHeight; }
     void SetHeight(int v);
-    // Points at the screen's 96 pixels per inch.
+    // Points at DesignPixelsPerInch: the height before the form scales it.
     int Size() const;
     void SetSize(int points);
     TFontStyles Style() const { return FStyle; }

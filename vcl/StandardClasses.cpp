@@ -133,8 +133,9 @@ void RegisterStandardClasses() {
         .Prop("Position", [](TForm* f, const V& v) { f->SetPosition(EnumValue<TPosition>(v, Positions)); })
         .Prop("FormStyle", [](TForm* f, const V& v) { f->SetFormStyle(EnumValue<TFormStyle>(v, FormStyles)); })
         .Object<TIcon>("Icon", "TIcon", [](TForm* f) { return f->Icon(); })
-        // Layout metrics of the designer's screen: the library works at 96.
-        .Prop("PixelsPerInch", Ignore)
+        // The designer's screen: the form scales from it at Loaded.
+        .Prop("PixelsPerInch", [](TForm* f, const V& v) { f->SetPixelsPerInch(static_cast<int>(v.AsInt())); })
+        // The height of a line of text there; the scale follows the pixels per inch.
         .Prop("TextHeight", Ignore)
         .Event("OnActivate", [](TForm* f, const V& v, TReader& r) {
             f->OnActivate = r.Bindings().NotifyMethod(v.AsIdent());

@@ -64,3 +64,13 @@ struct TSize {
     int cx = 0;
     int cy = 0;
 };
+
+// number * numerator / denominator in 64 bits, rounded half away from zero
+// (207 * 144 / 96 = 311, -13 * 144 / 96 = -20), as layouts are scaled.
+inline int MulDivRound(int number, int numerator, int denominator) {
+    const std::int64_t product = static_cast<std::int64_t>(number) * numerator;
+    const std::int64_t half = (denominator < 0 ? -denominator : denominator) / 2;
+    const bool negative = (product < 0) != (denominator < 0);
+    const std::int64_t magnitude = ((product < 0 ? -product : product) + half) / (denominator < 0 ? -denominator : denominator);
+    return static_cast<int>(negative ? -magnitude : magnitude);
+}

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "vcl/System.h"
+
 namespace aboutpixels {
 
 namespace {
@@ -41,11 +43,15 @@ const TDot Dots[16] = {
 
 }  // namespace
 
-std::vector<std::string> Check(const TPixelReader& pixel, int width, int height, int tolerance) {
+std::vector<std::string> Check(const TPixelReader& pixel, int width, int height, int tolerance, int dpi) {
     std::vector<std::string> failures;
-    if (width != 265 || height != 258) {
-        failures.push_back("client size " + std::to_string(width) + " x " + std::to_string(height) +
-                           ", expected 265 x 258");
+    // A length of the 96 dpi layout on this screen.
+    const auto S = [dpi](int v) { return MulDivRound(v, dpi, 96); };
+    // A count of pixels in an area of the 96 dpi layout.
+    const auto Area = [dpi](int n) { return static_cast<int>(static_cast<long long>(n) * dpi * dpi / (96 * 96)); };
+    if (width != S(265) || height != S(258)) {
+        failures.push_back("client size " + std::to_string(width) + " x " + std::to_string(height) + ", expected " +
+                           std::to_string(S(265)) + " x " + std::to_string(S(258)));
         return failures;
     }
     auto expect = [&](const char* what, int x, int y, std::uint32_t rgb) {
@@ -57,46 +63,50 @@ std::vector<std::string> Check(const TPixelReader& pixel, int width, int height,
 
     // The three bands, where no text runs: between the heading and the first
     // line, between the two groups of lines, and under the last line, and
-    // in the corners.
-    expect("band 1", 150, 40, Silver);
-    expect("band 1", 262, 2, Silver);
-    expect("band 2", 150, 128, Silver);
-    expect("band 3", 150, 230, Silver);
-    expect("band 3", 264, 257, Silver);
-    expect("band 3", 0, 257, Silver);
+    // in the corners (the bands are one pixel wider than the panel).
+    expect("band 1", S(150), S(40), Silver);
+    expect("band 1", S(262), S(2), Silver);
+    expect("band 2", S(150), S(128), Silver);
+    expect("band 3", S(150), S(230), Silver);
+    expect("band 3", width - 1, height - 1, Silver);
+    expect("band 3", 0, height - 1, Silver);
 
     // The logo square: the black pen inside its bounds, the brush within,
     // where no dot covers it.
-    expect("square pen", 6, 20, Black);
-    expect("square pen", 36, 20, Black);
-    expect("square pen", 20, 6, Black);
-    expect("square pen", 20, 35, Black);
-    expect("square brush", 7, 20, LogoBlue);
-    expect("square brush", 13, 13, LogoBlue);
-    expect("square brush", 34, 34, LogoBlue);
+    const int left = S(6), top = S(6), right = left + S(31) - 1, bottom = top + S(30) - 1;
+    expect("square pen", left, S(20), Black);
+    expect("square pen", right, S(20), Black);
+    expect("square pen", S(20), top, Black);
+    expect("square pen", S(20), bottom, Black);
+    expect("square brush", left + 1, S(20), LogoBlue);
+    expect("square brush", S(13), S(13), LogoBlue);
+    expect("square brush", right - 2, bottom - 1, LogoBlue);
 
     // Each dot: its brush at the centre, the navy pen on its top edge.
+    const int half = S(5) / 2;
     for (const TDot& d : Dots) {
-        expect("dot brush", d.Left + 2, d.Top + 2, d.Brush);
-        expect("dot pen", d.Left + 2, d.Top, Navy);
+        expect("dot brush", S(d.Left) + half, S(d.Top) + half, d.Brush);
+        expect("dot pen", S(d.Left) + half, S(d.Top), Navy);
     }
 
     // The heading: navy text to the right of the logo.
     int navy = 0;
-    for (int y = 1; y < 40; ++y)
-        for (int x = 38; x < width; ++x)
+    for (int y = S(1); y < S(40); ++y)
+        for (int x = S(38); x < width; ++x)
             if (Near(pixel(x, y), Navy, tolerance)) ++navy;
-    if (navy < 150) failures.push_back("heading: " + std::to_string(navy) + " navy pixels, expected 150 or more");
+    if (navy < Area(150))
+        failures.push_back("heading: " + std::to_string(navy) + " navy pixels, expected " +
+                           std::to_string(Area(150)) + " or more");
 
     // Each information line: dark text in its row.
     const int tops[9] = {44, 60, 76, 92, 108, 130, 146, 162, 178};
-    for (int top : tops) {
+    for (int t : tops) {
         int dark = 0;
-        for (int y = top; y < top + 15; ++y)
-            for (int x = 8; x < width; ++x)
+        for (int y = S(t); y < S(t) + S(15); ++y)
+            for (int x = S(8); x < width; ++x)
                 if (Near(pixel(x, y), Black, 64)) ++dark;
-        if (dark < 20)
-            failures.push_back("line at " + std::to_string(top) + ": " + std::to_string(dark) + " dark pixels");
+        if (dark < Area(20))
+            failures.push_back("line at " + std::to_string(S(t)) + ": " + std::to_string(dark) + " dark pixels");
     }
     return failures;
 }

@@ -14,7 +14,8 @@ using TPixelReader = std::function<std::uint32_t(int x, int y)>;
 
 // The failures found, one line each; empty when the picture is right.
 // Colours are compared per channel within `tolerance`, for toolkits that
-// smooth the edges of circles and text.
-std::vector<std::string> Check(const TPixelReader& pixel, int width, int height, int tolerance);
+// smooth the edges of circles and text. `dpi`: the screen's pixels per inch;
+// the box is laid out for 96 and scales by dpi / 96 (MulDivRound).
+std::vector<std::string> Check(const TPixelReader& pixel, int width, int height, int tolerance, int dpi = 96);
 
 }  // namespace aboutpixels

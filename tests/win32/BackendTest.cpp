@@ -119,6 +119,76 @@ TEST_F(Win32Backend, FormWindowHasTheBorderAndExactClientSize) {
     }
 }
 
+// A form that names its layout's pixels per inch follows its window's moves
+// between monitors: WM_DPICHANGED scales the layout by new over old and
+// the window takes the rectangle the message suggests.
+TEST_F(Win32Backend, DpiChangesScaleTheLayoutAndTakeTheSuggestedRectangle) {
+    auto form = MakeForm();
+    form->SetPixelsPerInch(96);
+    form->ScaleToScreen();  // the test's screen: unchanged at 96
+    ASSERT_EQ(form->PixelsPerInch(), 96) << "the test expects a screen at 96 dpi";
+    auto* label = new TLabel(form.get());
+    label->SetBounds(8, 27, 0, 0);
+    label->Font()->SetName("Courier New");
+    label->Font()->SetHeight(-13);
+    label->SetCaption("Try to free  :");
+    label->SetParent(form.get());
+    auto* edit = new TEdit(form.get());
+    edit->SetAutoSize(false);
+    edit->SetBounds(128, 86, 33, 17);
+    edit->SetParent(form.get());  // takes the form's font
+    form->Font()->SetHeight(-11);
+    edit->SetParentFont(true);
+    form->Show();
+    HWND wnd = Wnd(form.get());
+    struct Step {
+        int Dpi;
+        int ClientW, ClientH, LabelLeft, LabelTop, LabelFont, EditLeft, EditTop, EditW, EditH, FormFont;
+    } steps[] = {
+        {144, 311, 168, 12, 41, -20, 192, 129, 50, 26, -17},  // 96 -> 144
+        {192, 415, 224, 16, 55, -27, 256, 172, 67, 35, -23},  // 144 -> 192, from the scaled values
+        {96, 208, 112, 8, 28, -14, 128, 86, 34, 18, -12},     // and back: each step rounds again
+    };
+    int x = 40;
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.Dpi);
+        x += 30;
+        // The rectangle the system would suggest: the scaled client area in
+        // this frame, somewhere else.
+        RECT suggested{x, 50, x + st.ClientW, 50 + st.ClientH};
+        AdjustWindowRectEx(&suggested, GetWindowLongA(wnd, GWL_STYLE), FALSE, GetWindowLongA(wnd, GWL_EXSTYLE));
+        SendMessageA(wnd, WM_DPICHANGED, MAKEWPARAM(st.Dpi, st.Dpi), reinterpret_cast<LPARAM>(&suggested));
+        EXPECT_EQ(form->PixelsPerInch(), st.Dpi);
+        RECT client, outer, editRect;
+        GetClientRect(wnd, &client);
+        GetWindowRect(wnd, &outer);
+        EXPECT_EQ(client.right, st.ClientW);
+        EXPECT_EQ(client.bottom, st.ClientH);
+        EXPECT_EQ(form->ClientWidth(), st.ClientW);
+        EXPECT_EQ(form->ClientHeight(), st.ClientH);
+        EXPECT_EQ(outer.left, suggested.left);
+        EXPECT_EQ(outer.top, suggested.top);
+        EXPECT_EQ(outer.right - outer.left, suggested.right - suggested.left);
+        EXPECT_EQ(label->Left(), st.LabelLeft);
+        EXPECT_EQ(label->Top(), st.LabelTop);
+        EXPECT_EQ(label->Font()->Height(), st.LabelFont);
+        EXPECT_EQ(form->Font()->Height(), st.FormFont);
+        EXPECT_EQ(edit->Font()->Height(), st.FormFont);
+        EXPECT_TRUE(edit->ParentFont());
+        GetWindowRect(Wnd(edit), &editRect);
+        MapWindowPoints(nullptr, wnd, reinterpret_cast<POINT*>(&editRect), 2);
+        EXPECT_EQ(editRect.left, st.EditLeft);
+        EXPECT_EQ(editRect.top, st.EditTop);
+        EXPECT_EQ(editRect.right - editRect.left, st.EditW);
+        EXPECT_EQ(editRect.bottom - editRect.top, st.EditH);
+        // The edit box's own window draws in the scaled font.
+        HFONT font = reinterpret_cast<HFONT>(SendMessageA(Wnd(edit), WM_GETFONT, 0, 0));
+        LOGFONTA lf{};
+        ASSERT_TRUE(font && GetObjectA(font, sizeof lf, &lf));
+        EXPECT_EQ(lf.lfHeight, st.FormFont);
+    }
+}
+
 TEST_F(Win32Backend, TheApplicationWindowCarriesTheTitleAndOwnsTheForms) {
     auto form = MakeForm();
     HWND app = static_cast<HWND>(Application->Handle());

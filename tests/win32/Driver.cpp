@@ -1,6 +1,9 @@
 // Drives the real Pelvorin.exe through the Win32 API, as a user and the
-// taskbar would: `driver CHECK PATH-TO-Pelvorin.exe`. Exit code 0 when the
-// check passes, 1 when it fails, 77 (skipped) without a display.
+// taskbar would: `driver CHECK PATH-TO-Pelvorin.exe [DPI]`. With DPI, the
+// screen must be at that many pixels per inch (the Wine prefix's LogPixels,
+// set before the driver starts) and the checks expect the layout scaled to
+// it. Exit code 0 when the check passes, 1 when it fails, 77 (skipped)
+// without a display.
 #include "tests/win32/Program.h"
 
 #include <psapi.h>
@@ -11,6 +14,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "tests/AboutComp/AboutBoxPixels.h"
+#include "tests/main_window/MainWindowPixels.h"
+#include "vcl/System.h"
 
 using driven::Program;
 using driven::WaitFor;
@@ -38,6 +45,80 @@ long long TitleMiB(const std::string& title) {
     return n;
 }
 
+// The screen's pixels per inch, and a length of the 96 dpi layout on it.
+int screenDpi = 96;
+int S(int v) { return MulDivRound(v, screenDpi, 96); }
+
+// The driver sees the program's windows in the program's own (per-monitor
+// aware) pixels only when it is DPI aware itself: Wine, like Windows, maps
+// the coordinates for programs that are not.
+int BecomeDpiAware() {
+    HMODULE user = GetModuleHandleA("user32.dll");
+    using ContextFn = BOOL(WINAPI*)(HANDLE);
+    using AwareFn = BOOL(WINAPI*)();
+    auto context = reinterpret_cast<ContextFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(user, "SetProcessDpiAwarenessContext")));
+    // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
+    if (!context || !context(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)))) {
+        auto aware = reinterpret_cast<AwareFn>(reinterpret_cast<void (*)()>(GetProcAddress(user, "SetProcessDPIAware")));
+        if (aware) aware();
+    }
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
+// The client area of WND as its own device context holds it: the screen
+// position Wine reports for it can be off by the difference between the
+// window manager's frame and Wine's.
+struct ClientShot {
+    explicit ClientShot(HWND wnd) {
+        RECT r;
+        GetClientRect(wnd, &r);
+        Width = r.right;
+        Height = r.bottom;
+        Pixels.resize(static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height));
+        if (Pixels.empty()) return;
+        HDC window = GetDC(wnd);
+        HDC mem = CreateCompatibleDC(window);
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = Width;
+        bi.bmiHeader.biHeight = -Height;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = SelectObject(mem, bmp);
+        BitBlt(mem, 0, 0, Width, Height, window, 0, 0, SRCCOPY);
+        GdiFlush();
+        std::memcpy(Pixels.data(), bits, Pixels.size() * sizeof Pixels[0]);
+        SelectObject(mem, old);
+        DeleteObject(bmp);
+        DeleteDC(mem);
+        ReleaseDC(wnd, window);
+    }
+    std::uint32_t At(int x, int y) const {
+        return Pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) + static_cast<std::size_t>(x)] &
+               0xFFFFFF;
+    }
+    // As a binary PPM, for a person to look at.
+    void Save(const char* path) const {
+        FILE* f = std::fopen(path, "wb");
+        if (!f) return;
+        std::fprintf(f, "P6\n%d %d\n255\n", Width, Height);
+        for (std::uint32_t px : Pixels) {
+            const unsigned char rgb[3] = {static_cast<unsigned char>(px >> 16), static_cast<unsigned char>(px >> 8),
+                                          static_cast<unsigned char>(px)};
+            std::fwrite(rgb, 1, 3, f);
+        }
+        std::fclose(f);
+    }
+    int Width = 0, Height = 0;
+    std::vector<std::uint32_t> Pixels;
+};
+
 // Other programs on the machine allocate and free meanwhile, and the title is
 // up to one tick old: the figures agree within this many MiB.
 constexpr long long Drift = 256;
@@ -45,7 +126,8 @@ constexpr long long Drift = 256;
 int CheckWindow(Program& p) {
     RECT client;
     GetClientRect(p.Form, &client);
-    EXPECT(client.right == 207 && client.bottom == 112, "client area %ld x %ld", client.right, client.bottom);
+    EXPECT(client.right == S(207) && client.bottom == S(112), "client area %ld x %ld, expected %d x %d", client.right,
+           client.bottom, S(207), S(112));
     const LONG style = GetWindowLongA(p.Form, GWL_STYLE);
     EXPECT((style & WS_CAPTION) == WS_CAPTION && (style & WS_SYSMENU) && (style & WS_MINIMIZEBOX), "style %08lx",
            style);
@@ -70,8 +152,10 @@ int CheckWindow(Program& p) {
     RECT edit;
     GetWindowRect(p.Edit, &edit);
     MapWindowPoints(nullptr, p.Form, reinterpret_cast<POINT*>(&edit), 2);
-    EXPECT(edit.left == 128 && edit.top == 86 && edit.right - edit.left == 33 && edit.bottom - edit.top == 17,
-           "edit box at %ld, %ld size %ld x %ld", edit.left, edit.top, edit.right - edit.left, edit.bottom - edit.top);
+    EXPECT(edit.left == S(128) && edit.top == S(86) && edit.right - edit.left == S(33) &&
+               edit.bottom - edit.top == S(17),
+           "edit box at %ld, %ld size %ld x %ld, expected %d, %d size %d x %d", edit.left, edit.top,
+           edit.right - edit.left, edit.bottom - edit.top, S(128), S(86), S(33), S(17));
     WaitFor([&] { return WindowText(p.Edit) != "0"; });
     const long long proposed = std::atoll(WindowText(p.Edit).c_str());
     const long long avail = driven::AvailPhysMiB();
@@ -204,50 +288,11 @@ int CheckScreenshot(Program& p) {
     if (!p.WaitForApplicationWindow()) return std::printf("no first tick\n"), 1;
     // One more tick, so that the labels show their figures and are painted.
     Sleep(700);
-    const int w = 207, h = 112;
-    // The client area as the form's own device context holds it: the screen
-    // position Wine reports for it can be off by the difference between the
-    // window manager's frame and Wine's.
-    HDC window = GetDC(p.Form);
-    HDC mem = CreateCompatibleDC(window);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    BitBlt(mem, 0, 0, w, h, window, 0, 0, SRCCOPY);
-    GdiFlush();
-    const auto* px = static_cast<const std::uint32_t*>(bits);
-    auto at = [&](int x, int y) { return px[y * w + x] & 0xFFFFFF; };
-    auto white = [&](int x, int y) {
-        const std::uint32_t c = at(x, y);
-        return (c & 0xFF) >= 0xE0 && (c >> 8 & 0xFF) >= 0xE0 && (c >> 16) >= 0xE0;
-    };
-    auto whiteIn = [&](int x0, int y0, int x1, int y1) {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) n += white(x, y);
-        return n;
-    };
-    int black = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) black += at(x, y) == 0;
-    EXPECT(black * 10 >= w * h * 6, "only %d of %d client pixels are black", black, w * h);
-    // White text in each label's row, starting at x 8.
-    const int tops[] = {0, 13, 27, 40, 54, 68, 88};
-    for (int top : tops) EXPECT(whiteIn(8, top, 120, top + 16) >= 40, "few white pixels in the row at y %d", top);
-    EXPECT(whiteIn(0, 0, 8, 86) == 0, "white pixels left of the labels");
-    EXPECT(whiteIn(0, 84, 120, 86) == 0, "white pixels between the figures and \"Try to free\"");
-    // The edit box: white (clWindow) inside its border.
-    EXPECT(whiteIn(131, 89, 158, 100) >= 27 * 11 / 2, "the edit box is not white");
-    SelectObject(mem, old);
-    DeleteObject(bmp);
-    DeleteDC(mem);
-    ReleaseDC(p.Form, window);
+    const ClientShot shot(p.Form);
+    if (const char* dir = std::getenv("PELVORIN_SHOTS")) shot.Save((std::string(dir) + "/main-window.ppm").c_str());
+    for (const std::string& f : mainpixels::Check([&](int x, int y) { return shot.At(x, y); }, shot.Width,
+                                                   shot.Height, screenDpi))
+        EXPECT(false, "%s", f.c_str());
     return failures ? 1 : 0;
 }
 
@@ -348,8 +393,24 @@ int CheckAbout(Program& p) {
         if (!box) return 1;
         RECT client;
         GetClientRect(box, &client);
-        EXPECT(client.right == 265 && client.bottom == 258, "round %d: client area %ld x %ld", round, client.right,
-               client.bottom);
+        EXPECT(client.right == S(265) && client.bottom == S(258), "round %d: client area %ld x %ld", round,
+               client.right, client.bottom);
+        if (round == 1) {
+            // Its picture: bands, logo and lines where the layout puts them
+            // at this DPI, once the box has painted them.
+            std::vector<std::string> wrong;
+            WaitFor(
+                [&] {
+                    const ClientShot shot(box);
+                    wrong = aboutpixels::Check([&](int x, int y) { return shot.At(x, y); }, shot.Width, shot.Height,
+                                               0, screenDpi);
+                    if (const char* dir = std::getenv("PELVORIN_SHOTS"))
+                        shot.Save((std::string(dir) + "/about.ppm").c_str());
+                    return wrong.empty();
+                },
+                5000);
+            for (const std::string& f : wrong) EXPECT(false, "about box: %s", f.c_str());
+        }
         EXPECT(!IsWindowEnabled(p.Form), "round %d: the form takes input while the box is open", round);
         EXPECT(TitleFollowsMemory(app), "round %d: the title stood still at \"%s\"", round, WindowText(app).c_str());
         PostMessageA(box, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -410,6 +471,18 @@ int CheckResources(const char* exe) {
         EXPECT(bm.bmWidth == n, "the %d px icon loads as %ld px", n, bm.bmWidth);
         DestroyIcon(icon);
     }
+    // The manifest the loader reads (RT_MANIFEST 1): per-monitor v2 DPI
+    // awareness, and the classic controls (no common controls 6).
+    HRSRC manifestRes = FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
+    EXPECT(manifestRes != nullptr, "no application manifest");
+    const std::string manifest =
+        manifestRes ? std::string(static_cast<const char*>(LockResource(LoadResource(module, manifestRes))),
+                                  SizeofResource(module, manifestRes))
+                    : std::string();
+    for (const char* part : {">true/pm</dpiAware>", ">PerMonitorV2,PerMonitor</dpiAwareness>",
+                             "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"})
+        EXPECT(manifest.find(part) != std::string::npos, "the manifest lacks %s", part);
+    EXPECT(manifest.find("Common-Controls") == std::string::npos, "the manifest asks for common controls 6");
     FreeLibrary(module);
 
     DWORD ignored = 0;
@@ -439,12 +512,15 @@ int CheckResources(const char* exe) {
 
 int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IONBF, 0);
-    if (argc != 3)
-        return std::printf(
-                   "usage: driver resources|window|title|amount|ontop|about|screenshot|minimise|close PELVORIN.EXE\n"),
+    if (argc != 3 && argc != 4)
+        return std::printf("usage: driver resources|window|title|amount|ontop|about|screenshot|minimise|close "
+                           "PELVORIN.EXE [DPI]\n"),
                2;
     if (std::string(argv[1]) == "resources") return CheckResources(argv[2]);
     if (!std::getenv("DISPLAY")) return std::printf("no DISPLAY: skipped\n"), 77;
+    screenDpi = BecomeDpiAware();
+    if (argc == 4 && screenDpi != std::atoi(argv[3]))
+        return std::printf("the screen is at %d pixels per inch, not %s\n", screenDpi, argv[3]), 1;
     const std::string check = argv[1];
     int (*run)(Program&) = check == "window"       ? CheckWindow
                            : check == "title"      ? CheckTitle

@@ -33,6 +33,17 @@ namespace {
 
 class TFormPeer;
 
+// The logical pixels per inch of the screen a window is on: on X11 the
+// Xft.dpi resource when it is set. The program keeps Qt's own scale factor
+// at 1 (TApplication::Initialize), so these count device pixels and a form
+// scales as on Windows; where Qt scales the window itself, it reports 96
+// here and the form does not.
+int ScreenDpi(QWidget* window) {
+    if (!QGuiApplication::instance()) return 0;
+    QScreen* screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? qRound(screen->logicalDotsPerInchY()) : 0;
+}
+
 class TFormWidget : public QWidget {
 public:
     TFormWidget(TFormPeer* peer) : QWidget(nullptr, Qt::Window), FPeer(peer) {}
@@ -248,6 +259,8 @@ bool TFormWidget::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate) FPeer->Form()->Activate();
     // Qt writes the window's hints when it makes the native window.
     if (e->type() == QEvent::WinIdChange) FPeer->ApplyFrameHints();
+    // Moved to a screen of another DPI: the layout scales by new over old.
+    if (e->type() == QEvent::ScreenChangeInternal) FPeer->Form()->ScreenDpiChanged(ScreenDpi(this));
     return QWidget::event(e);
 }
 
@@ -286,6 +299,8 @@ TFormPeer* FormPeer(const TForm* form) { return static_cast<TFormPeer*>(form->Ge
 }  // namespace
 
 void TForm::CreatePeer() { FPeer = new TFormPeer(this); }
+
+int TForm::ScreenPixelsPerInch() const { return ScreenDpi(static_cast<QWidget*>(const_cast<TForm*>(this)->Handle())); }
 
 TSize TForm::FrameSize() const {
     // The window manager draws the frame, and its size is known only once the
@@ -375,7 +390,16 @@ void TApplication::Initialize(int argc, char** argv) {
         // The choice is not handed on to programs we might start.
         const bool choose = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY");
         if (choose) qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+        // The forms scale themselves from the screen's pixels per inch, with
+        // the same rounding as on Windows (Qt's factor of 1.5 at 144 dpi
+        // would make the 207 pixels of the main window 310 or 311 by its own
+        // rounding). Qt reads this once, when the application starts.
+        const bool ownScale = qEnvironmentVariableIsEmpty("QT_ENABLE_HIGHDPI_SCALING") &&
+                              qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR") &&
+                              qEnvironmentVariableIsEmpty("QT_SCREEN_SCALE_FACTORS");
+        if (ownScale) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
         FPeer->Owned = new QApplication(FPeer->Argc, argv ? argv : fallback);
+        if (ownScale) qunsetenv("QT_ENABLE_HIGHDPI_SCALING");
         if (choose) qunsetenv("QT_QPA_PLATFORM");
     }
     // The loop ends when the main form closes, not when the last window does

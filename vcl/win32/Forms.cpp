@@ -48,9 +48,12 @@ DWORD WindowExStyle(const TForm& form) {
     return ex;
 }
 
+// The frame's metrics follow the monitor the window is on.
+UINT FormDpi(const TForm& form) { return win32::WindowDpi(static_cast<HWND>(const_cast<TForm&>(form).Handle())); }
+
 SIZE OuterSize(const TForm& form) {
     RECT r{0, 0, form.ClientWidth(), form.ClientHeight()};
-    AdjustWindowRectEx(&r, WindowStyle(form), FALSE, WindowExStyle(form));
+    win32::AdjustWindowRectForDpi(r, WindowStyle(form), WindowExStyle(form), FormDpi(form));
     return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
@@ -238,6 +241,18 @@ struct FormPeer : win32::ContainerPeer {
                 Form->ContextPopup(p.x, p.y);
                 return 0;
             }
+            case WM_DPICHANGED: {
+                // Moved to a monitor of another DPI: the layout scales by new
+                // over old, and the window takes the rectangle the system
+                // suggests for it there.
+                const RECT suggested = *reinterpret_cast<const RECT*>(lp);
+                Syncing = true;
+                Form->ScreenDpiChanged(HIWORD(wp));
+                Syncing = false;
+                SetWindowPos(Wnd, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                             suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+                return 0;
+            }
             case WM_WINDOWPOSCHANGED: {
                 // Keep the portable position in step with moves by the user.
                 auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
@@ -361,9 +376,11 @@ void win32::FocusNextControl(HWND from) {
 
 TSize TForm::FrameSize() const {
     RECT r{0, 0, 0, 0};
-    AdjustWindowRectEx(&r, WindowStyle(*this), FALSE, WindowExStyle(*this));
+    win32::AdjustWindowRectForDpi(r, WindowStyle(*this), WindowExStyle(*this), FormDpi(*this));
     return TSize{r.right - r.left, r.bottom - r.top};
 }
+
+int TForm::ScreenPixelsPerInch() const { return static_cast<int>(FormDpi(*this)); }
 
 void TForm::Show() {
     if (Visible()) {

@@ -29,6 +29,61 @@ HICON ProgramIcon() {
     return icon;
 }
 
+namespace {
+
+// The DPI functions of newer systems, looked up once: the program must start
+// where user32 and shcore do not have them.
+struct DpiFunctions {
+    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+    using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+    using AdjustWindowRectExForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    GetDpiForWindowFn GetDpiForWindow = nullptr;
+    GetDpiForMonitorFn GetDpiForMonitor = nullptr;
+    AdjustWindowRectExForDpiFn AdjustWindowRectExForDpi = nullptr;
+
+    DpiFunctions() {
+        if (HMODULE user = GetModuleHandleA("user32.dll")) {
+            GetDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(
+                reinterpret_cast<void (*)()>(GetProcAddress(user, "GetDpiForWindow")));
+            AdjustWindowRectExForDpi = reinterpret_cast<AdjustWindowRectExForDpiFn>(
+                reinterpret_cast<void (*)()>(GetProcAddress(user, "AdjustWindowRectExForDpi")));
+        }
+        if (!GetDpiForWindow)
+            if (HMODULE shcore = LoadLibraryA("shcore.dll"))
+                GetDpiForMonitor = reinterpret_cast<GetDpiForMonitorFn>(
+                    reinterpret_cast<void (*)()>(GetProcAddress(shcore, "GetDpiForMonitor")));
+    }
+};
+
+const DpiFunctions& Dpi() {
+    static const DpiFunctions functions;
+    return functions;
+}
+
+}  // namespace
+
+UINT WindowDpi(HWND wnd) {
+    const DpiFunctions& f = Dpi();
+    if (wnd && f.GetDpiForWindow)
+        if (const UINT dpi = f.GetDpiForWindow(wnd)) return dpi;
+    if (wnd && f.GetDpiForMonitor) {
+        UINT x = 0, y = 0;
+        // MDT_EFFECTIVE_DPI (0): the one that applications lay out with.
+        if (SUCCEEDED(f.GetDpiForMonitor(MonitorFromWindow(wnd, MONITOR_DEFAULTTONEAREST), 0, &x, &y)) && y)
+            return y;
+    }
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+    if (screen) ReleaseDC(nullptr, screen);
+    return dpi > 0 ? static_cast<UINT>(dpi) : 96;
+}
+
+void AdjustWindowRectForDpi(RECT& rect, DWORD style, DWORD exStyle, UINT dpi) {
+    const DpiFunctions& f = Dpi();
+    if (f.AdjustWindowRectExForDpi && f.AdjustWindowRectExForDpi(&rect, style, FALSE, exStyle, dpi)) return;
+    AdjustWindowRectEx(&rect, style, FALSE, exStyle);
+}
+
 void Dispatch(const MSG& msg) {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);

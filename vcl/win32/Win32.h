@@ -24,6 +24,16 @@ COLORREF Rgb(TColor color);
 HFONT MakeFont(const TFont& font);
 // The program's icon from its resources, or the system's default icon.
 HICON ProgramIcon();
+// The pixels per inch of the monitor WND is on: GetDpiForWindow, else
+// GetDpiForMonitor, else the screen's LOGPIXELSY (systems before Windows 8.1
+// and 10 have only that; the newer functions are looked up at run time).
+UINT WindowDpi(HWND wnd);
+// AdjustWindowRectEx with the frame metrics of DPI where the system has them.
+void AdjustWindowRectForDpi(RECT& rect, DWORD style, DWORD exStyle, UINT dpi);
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
 // The message loop's step: one message taken, translated and dispatched.
 void Dispatch(const MSG& msg);
 

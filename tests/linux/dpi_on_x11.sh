@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The real program with the X server's screen at DPI pixels per inch
+# (Xft.dpi, loaded with xrdb before the program starts, as a desktop does):
+# the main window's client size, the picture of its labels and amount box,
+# and the about box with its bands, logo and lines, all where the 96 dpi
+# layout scaled by DPI / 96 puts them: the same layout as the Windows build.
+# The screenshots go to SHOTS. The X resources are put back at the end.
+# Usage: dpi_on_x11.sh PELVORIN PIXEL_CHECK DPI SHOTS. Exit 77 (skipped) without a display.
+set -uo pipefail
+prog=$1 check=$2 dpi=$3 shots=$4
+[[ -n ${DISPLAY:-} ]] && xdpyinfo >/dev/null 2>&1 || { echo "no X display: skipped"; exit 77; }
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || { echo "no window manager: skipped"; exit 77; }
+
+pid='' tmp=$(mktemp -d)
+xrdb -query >"$tmp/resources"
+cleanup() {
+    [[ -z $pid ]] || { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }
+    if [[ -s $tmp/resources ]]; then xrdb -load "$tmp/resources"; else xrdb -remove; fi
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+poll() {
+    local n=$(($1 * 10)); shift
+    until "$@" >/dev/null 2>&1; do
+        ((n-- > 0)) || return 1
+        kill -0 "$pid" 2>/dev/null || fail "the program exited"
+        sleep 0.1
+    done
+}
+S() { echo $(( ($1 * dpi + 48) / 96 )); }  # MulDivRound for positive lengths
+size_of() { xwininfo -id "$1" | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w "x" h}'; }
+
+echo "Xft.dpi: $dpi" | xrdb -merge
+xrdb -query | grep -q "^Xft.dpi:[[:space:]]*$dpi\$" || fail "Xft.dpi did not take: $(xrdb -query)"
+mkdir -p "$shots"
+
+"$prog" &
+pid=$!
+visible() { xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | head -n1; }
+find_main() { win=$(visible Pelvorin); [[ -n $win ]]; }
+find_about() { about=$(visible About); [[ -n $about ]]; }
+poll 20 find_main || fail "no visible window \"Pelvorin\""
+[[ $(size_of "$win") == "$(S 207)x$(S 112)" ]] || fail "client size $(size_of "$win"), not $(S 207)x$(S 112)"
+
+# The picture, once the first tick has written the figures (the icon name
+# carries the title from then on) and they are painted: checked until it
+# is right or 5 s have passed.
+titled() { xprop -id "$win" WM_ICON_NAME | grep -q 'Ridi Zur : '; }
+poll 10 titled || fail "no first tick"
+main_right() {
+    import -window "$win" "$shots/main-window.png" && convert "$shots/main-window.png" "$tmp/main.ppm" &&
+        "$check" main "$dpi" "$tmp/main.ppm" >"$tmp/main.txt"
+}
+poll 5 main_right || fail "main window picture: $(cat "$tmp/main.txt")"
+
+xdotool mousemove --window "$win" "$(S 60)" "$(S 40)" click 3
+sleep 0.5
+xdotool key Down Down Down Return
+poll 10 find_about || fail "no visible window \"About\" after the About item"
+[[ $(size_of "$about") == "$(S 265)x$(S 258)" ]] || fail "about box size $(size_of "$about"), not $(S 265)x$(S 258)"
+about_right() {
+    import -window "$about" "$shots/about.png" && convert "$shots/about.png" "$tmp/about.ppm" &&
+        "$check" about "$dpi" "$tmp/about.ppm" >"$tmp/about.txt"
+}
+poll 5 about_right || fail "about box picture: $(cat "$tmp/about.txt")"
+xdotool windowactivate --sync "$about" key alt+F4
+echo "ok at $dpi dpi: main window $(size_of "$win"), about box $(S 265)x$(S 258), pictures in $shots"
