@@ -61,7 +61,15 @@ void TAboutComp::SetHideFromTaskBar(bool value) {
     if (value == FHideFromTaskBar) return;
     FHideFromTaskBar = value;
     if (Designing()) return;
-    FShell->SetWindowLongA(ApplicationWindow(), GWL_EXSTYLE, value ? WS_EX_TOOLWINDOW : WS_EX_CONTROLPARENT);
+    void* const app = ApplicationWindow();
+    // The shell reads the button style of a window when it is shown: a
+    // visible window is hidden for the change and shown again, neither
+    // activated nor restored when minimised (SW_SHOWNA). A hidden one gets
+    // the style for its next showing.
+    const bool visible = (FShell->GetWindowLongA(app, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (visible) FShell->ShowWindow(app, SW_HIDE);
+    FShell->SetWindowLongA(app, GWL_EXSTYLE, value ? WS_EX_TOOLWINDOW : WS_EX_CONTROLPARENT);
+    if (visible) FShell->ShowWindow(app, SW_SHOWNA);
 }
 
 void TAboutComp::FillTryIconData() {

@@ -13,7 +13,10 @@
 // WS_EX_TOOLWINDOW, as a Windows owner window's button is; the form itself
 // stays on screen, as the forms a hidden Windows owner window owns do.
 // SW_SHOWNORMAL shows the form again (restored, raised) as well; SW_SHOWNA
-// gives back the taskbar entry only, leaving the form as it is.
+// gives back the taskbar entry only, leaving the form as it is. So hiding the
+// window, changing its style and showing it with SW_SHOWNA (what a Windows
+// program does to move a visible window's button) never unmaps the form and
+// ends in the taskbar state the style alone gives.
 #include "os/NotifyIcon.h"
 
 #include <QCursor>

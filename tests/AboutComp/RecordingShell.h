@@ -25,6 +25,9 @@ public:
     bool Accept = true;
     os::CursorPoint Cursor{0, 0};
     std::intptr_t ExStyle = 0;
+    // The application window's visibility (GWL_STYLE's WS_VISIBLE), which
+    // ShowWindow changes: hidden, as before the main form is first shown.
+    bool Visible = false;
 
     bool Shell_NotifyIconA(os::NotifyIconCommand command, const os::NotifyIconData& data) override {
         static const char* const names[] = {"add", "modify", "delete"};
@@ -48,14 +51,19 @@ public:
         ExStyle = value;
         return previous;
     }
-    std::intptr_t GetWindowLongA(void*, int) override { return ExStyle; }
+    std::intptr_t GetWindowLongA(void*, int index) override {
+        if (index == GWL_STYLE) return Visible ? WS_VISIBLE : 0;
+        return ExStyle;
+    }
     bool ShowWindow(void* window, int command) override {
         Call c;
         c.What = "showwindow";
         c.Window = window;
         c.Value = command;
         Record(c);
-        return true;
+        const bool was = Visible;
+        Visible = command != SW_HIDE;
+        return was;
     }
     bool GetCursorPos(os::CursorPoint& point) override {
         Call c;

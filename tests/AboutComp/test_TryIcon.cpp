@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,8 @@ struct SetterCase {
     std::function<void(TAboutComp&)> Act;
     Events Expected;
     std::function<void(TAboutComp&, const RecordingShell&)> Check;
+    // The application window is shown (from before Setup).
+    bool AppVisible = false;
 };
 
 const std::string Long70(70, 'x');
@@ -151,6 +154,33 @@ const SetterCase SetterCases[] = {
      [](TAboutComp& c) { c.SetHideFromTaskBar(false); }, {"setwindowlong 65536"}, NoCheck},
     {"HideFromTaskBar to its current value", Nothing, [](TAboutComp& c) { c.SetHideFromTaskBar(false); }, {},
      NoCheck},
+    // A shown window's button style changes only while it is hidden: it is
+    // hidden, restyled and shown again, unactivated and as it was (SW_SHOWNA).
+    {"HideFromTaskBar True on a shown window hides, restyles, shows", Nothing,
+     [](TAboutComp& c) { c.SetHideFromTaskBar(true); }, {"showwindow 0", "setwindowlong 128", "showwindow 8"},
+     [](TAboutComp&, const RecordingShell& s) {
+         for (const RecordingShell::Call& call : s.Calls) EXPECT_EQ(call.Window, Application->Handle());
+         EXPECT_TRUE(s.Visible);
+         EXPECT_EQ(s.ExStyle, 0x80);
+     },
+     true},
+    {"HideFromTaskBar back to False on a shown window", [](TAboutComp& c) { c.SetHideFromTaskBar(true); },
+     [](TAboutComp& c) { c.SetHideFromTaskBar(false); }, {"showwindow 0", "setwindowlong 65536", "showwindow 8"},
+     [](TAboutComp&, const RecordingShell& s) {
+         EXPECT_TRUE(s.Visible);
+         EXPECT_EQ(s.ExStyle, 0x10000);
+     },
+     true},
+    {"HideFromTaskBar to its current value on a shown window", Nothing,
+     [](TAboutComp& c) { c.SetHideFromTaskBar(false); }, {}, NoCheck, true},
+    {"activating with a shown window restyles it around, then adds", Nothing, Activate,
+     {"showwindow 0", "setwindowlong 128", "showwindow 8", "add ''"}, NoCheck, true},
+    {"switching off with a shown window restyles it around, then deletes", Activate,
+     [](TAboutComp& c) { c.SetTryIconActive(false); },
+     {"showwindow 0", "setwindowlong 65536", "showwindow 8", "delete ''"},
+     [](TAboutComp&, const RecordingShell& s) { EXPECT_TRUE(s.Visible); }, true},
+    {"design mode: HideFromTaskBar on a shown window only stored", [](TAboutComp& c) { c.SetDesigning(true); },
+     [](TAboutComp& c) { c.SetHideFromTaskBar(true); }, {}, NoCheck, true},
     {"design mode: TryIconActive only stored", [](TAboutComp& c) { c.SetDesigning(true); }, Activate, {},
      [](TAboutComp& c, const RecordingShell&) {
          EXPECT_TRUE(c.TryIconActive());
@@ -169,10 +199,14 @@ const SetterCase SetterCases[] = {
      [](TAboutComp&, const RecordingShell& s) { EXPECT_EQ(s.Calls[0].Data.hWnd, nullptr); }},
 };
 
+// A failing case is named, not dumped as bytes.
+void PrintTo(const SetterCase& c, std::ostream* os) { *os << c.Name; }
+
 class SetterRules : public TryIconTest, public ::testing::WithParamInterface<SetterCase> {};
 
 TEST_P(SetterRules, MakeTheseShellCalls) {
     const SetterCase& c = GetParam();
+    shell.Visible = c.AppVisible;
     c.Setup(*comp);
     Clear();
     c.Act(*comp);
@@ -263,7 +297,9 @@ INSTANTIATE_TEST_SUITE_P(TryIcon, WindowProcedure, ::testing::ValuesIn(WndProcCa
 
 // Switching the icon off must leave the program reachable: when an
 // activation change hid the application window and no left click showed it
-// since, it is shown again, unactivated and as it was (SW_SHOWNA, 8).
+// since, it is shown again, unactivated and as it was (SW_SHOWNA, 8). A
+// window that is shown at the time gets its new style hidden and shown again
+// around the change.
 TEST_F(TryIconTest, SwitchingOffShowsAnApplicationWindowTheIconHid) {
     struct Row {
         const char* Name;
@@ -272,12 +308,14 @@ TEST_F(TryIconTest, SwitchingOffShowsAnApplicationWindowTheIconHid) {
     } rows[] = {
         {"no activation change", {}, {"setwindowlong 65536", "delete 'tip'"}},
         {"an activation change", {{28, 0}}, {"setwindowlong 65536", "showwindow 8", "delete 'tip'"}},
-        {"a left click after it", {{28, 0}, {1025, 514}}, {"setwindowlong 65536", "delete 'tip'"}},
+        {"a left click after it", {{28, 0}, {1025, 514}},
+         {"showwindow 0", "setwindowlong 65536", "showwindow 8", "delete 'tip'"}},
         {"an activation change after a click", {{1025, 514}, {28, 0}},
          {"setwindowlong 65536", "showwindow 8", "delete 'tip'"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
+        shell.Visible = false;
         comp->SetTryIconToolTip("tip");
         comp->SetTryIconActive(true);
         for (const auto& m : row.Before) ASSERT_TRUE(PostWindowMessage(comp->TryIconWindow(), m.first, 1, m.second));
@@ -290,9 +328,19 @@ TEST_F(TryIconTest, SwitchingOffShowsAnApplicationWindowTheIconHid) {
             }
         // Once shown, a second round starts afresh.
         Clear();
+        Events again;
+        auto restyle = [&](const std::string& style) {
+            if (shell.Visible) again.push_back("showwindow 0");
+            again.push_back("setwindowlong " + style);
+            if (shell.Visible) again.push_back("showwindow 8");
+        };
+        restyle("128");
+        again.push_back("add 'tip'");
+        restyle("65536");
+        again.push_back("delete 'tip'");
         comp->SetTryIconActive(true);
         comp->SetTryIconActive(false);
-        EXPECT_EQ(events, (Events{"setwindowlong 128", "add 'tip'", "setwindowlong 65536", "delete 'tip'"}));
+        EXPECT_EQ(events, again);
     }
 }
 
