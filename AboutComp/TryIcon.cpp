@@ -5,6 +5,12 @@
 // adds its icon before the image and tooltip are read. The icon is added
 // without them; AddTryIcon then posts WM_TRYICONTIP, which applies the
 // tooltip (and the image read meanwhile) once the message loop runs.
+//
+// When the shell's notification area is made anew (its process restarted),
+// the shell tells every top-level window with its registered TaskbarCreated
+// message; the icons it showed are gone, and the hidden window adds its icon
+// again, with the image and tooltip of the moment. The taskbar entry keeps
+// its state: the application window is left alone.
 #include <algorithm>
 #include <cstring>
 
@@ -26,6 +32,7 @@ void TAboutComp::SetTryIconActive(bool value) {
     FTryIconActive = value;
     if (Designing()) return;
     if (value) {
+        FTaskbarCreated = FShell->RegisterWindowMessageA(os::TaskbarCreatedMessageName);
         FTryIconWindow = AllocateHWnd([this](TMessage& m) { TryIconWndProc(m); });
         SetHideFromTaskBar(true);
         AddTryIcon();
@@ -109,6 +116,9 @@ void TAboutComp::TryIconWndProc(TMessage& Message) {
         FShell->ShowWindow(ApplicationWindow(), SW_HIDE);
         FTryIconHidApp = true;
     }
+
+    // The shell's notification area is new and empty: the icon goes in again.
+    if (FTaskbarCreated != 0 && Message.Msg == FTaskbarCreated && !Designing() && FTryIconActive) AddTryIcon();
 
     if (Message.Msg == WM_TRYICONTIP) {
         SetTryIconToolTip(FTryIconToolTip);

@@ -2,6 +2,7 @@
 // shell calls a component makes, in which order and with which record.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ public:
     // The application window's visibility (GWL_STYLE's WS_VISIBLE), which
     // ShowWindow changes: hidden, as before the main form is first shown.
     bool Visible = false;
+    // The names asked for, in order; each name has a number of its own.
+    std::vector<std::string> Registered;
 
     bool Shell_NotifyIconA(os::NotifyIconCommand command, const os::NotifyIconData& data) override {
         static const char* const names[] = {"add", "modify", "delete"};
@@ -64,6 +67,20 @@ public:
         const bool was = Visible;
         Visible = command != SW_HIDE;
         return was;
+    }
+    unsigned RegisterWindowMessageA(const char* name) override {
+        Registered.push_back(name);
+        return MessageNumber(name);
+    }
+    // The number a name has (given in the order names first come, as the
+    // system does), without being recorded as asked for.
+    static unsigned MessageNumber(const std::string& name) {
+        static std::map<std::string, unsigned> numbers;
+        auto it = numbers.find(name);
+        if (it != numbers.end()) return it->second;
+        const unsigned n = 0xC000 + static_cast<unsigned>(numbers.size());
+        numbers[name] = n;
+        return n;
     }
     bool GetCursorPos(os::CursorPoint& point) override {
         Call c;

@@ -295,6 +295,94 @@ TEST_F(TryIconTest, ActivationChangesAreIgnoredOnceTheIconIsOff) {
 INSTANTIATE_TEST_SUITE_P(TryIcon, WindowProcedure, ::testing::ValuesIn(WndProcCases),
                          CaseName<WndProcCase>);
 
+// The shell's TaskbarCreated: its notification area is new, so an active
+// icon is added again with the image and tooltip of the moment, and the
+// taskbar entry is left as it is. The message goes through the real hidden
+// window where there is one; otherwise straight to the window procedure.
+struct TaskbarCreatedCase {
+    const char* Name;
+    std::function<void(TAboutComp&)> Setup;
+    std::string Message;  // the name whose registered number arrives
+    Events Expected;
+    bool AppVisible = false;
+};
+
+void ActivateThenChange(TAboutComp& c) {
+    c.SetTryIconToolTip("first");
+    c.SetTryIconActive(true);
+    c.SetTryIconToolTip("later");
+    TIcon other;
+    other.SetData(SmallIcon());
+    c.SetTryIcon(&other);
+}
+
+const TaskbarCreatedCase TaskbarCreatedCases[] = {
+    {"active: added again as it is now", ActivateThenChange, "TaskbarCreated", {"add 'later'"}},
+    {"active on a shown application window: added, window left alone", ActivateThenChange, "TaskbarCreated",
+     {"add 'later'"}, true},
+    {"active, taskbar entry given back meanwhile: added, entry stays",
+     [](TAboutComp& c) {
+         ActivateThenChange(c);
+         c.SetHideFromTaskBar(false);
+     },
+     "TaskbarCreated", {"add 'later'"}, true},
+    {"active with an empty tooltip: added, then the tip message modifies", Activate, "TaskbarCreated",
+     {"add ''", "modify ''"}},
+    {"active: another registered message is not it", ActivateThenChange, "TaskbarChanged", {}},
+    {"inactive again", [](TAboutComp& c) {
+         c.SetTryIconActive(true);
+         c.SetTryIconActive(false);
+     },
+     "TaskbarCreated", {}},
+    {"never active", Nothing, "TaskbarCreated", {}},
+    {"design mode, active stored", [](TAboutComp& c) {
+         c.SetDesigning(true);
+         c.SetTryIconActive(true);
+     },
+     "TaskbarCreated", {}},
+};
+
+void PrintTo(const TaskbarCreatedCase& c, std::ostream* os) { *os << c.Name; }
+
+class TaskbarCreated : public TryIconTest, public ::testing::WithParamInterface<TaskbarCreatedCase> {};
+
+TEST_P(TaskbarCreated, AddsAnActiveIconAgain) {
+    const TaskbarCreatedCase& c = GetParam();
+    shell.Visible = c.AppVisible;
+    c.Setup(*comp);
+    Clear();
+    const std::intptr_t style = shell.ExStyle;
+    const bool visible = shell.Visible;
+    TMessage m;
+    m.Msg = RecordingShell::MessageNumber(c.Message);
+    if (comp->TryIconWindow()) {
+        ASSERT_TRUE(PostWindowMessage(comp->TryIconWindow(), m.Msg, 0, 0));
+        Pump();
+    } else {
+        comp->TryIconWndProc(m);
+        Pump();
+    }
+    EXPECT_EQ(events, c.Expected);
+    EXPECT_EQ(shell.ExStyle, style);
+    EXPECT_EQ(shell.Visible, visible);
+    if (!shell.Calls.empty() && shell.Calls[0].What == "add") {
+        const os::NotifyIconData& d = shell.Calls[0].Data;
+        EXPECT_EQ(d.hWnd, comp->TryIconWindow());
+        EXPECT_TRUE(shell.Calls[0].WindowAlive);
+        EXPECT_EQ(d.uFlags, 7u);
+        EXPECT_EQ(d.uCallbackMessage, 1025u);
+        EXPECT_EQ(d.hIcon, comp->TryIcon()->Handle());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TryIcon, TaskbarCreated, ::testing::ValuesIn(TaskbarCreatedCases),
+                         CaseName<TaskbarCreatedCase>);
+
+TEST_F(TryIconTest, AsksForTheShellsMessageWhenTheIconGoesOn) {
+    comp->SetTryIconActive(true);
+    EXPECT_EQ(shell.Registered, (std::vector<std::string>{"TaskbarCreated"}));
+}
+
 // Switching the icon off must leave the program reachable: when an
 // activation change hid the application window and no left click showed it
 // since, it is shown again, unactivated and as it was (SW_SHOWNA, 8). A
