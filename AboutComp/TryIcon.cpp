@@ -126,8 +126,10 @@ void TAboutComp::TryIconWndProc(TMessage& Message) {
         switch (Message.LParam) {
         case WM_LBUTTONUP:
             if (TryIconOnClick) TryIconOnClick(this);
-            FShell->ShowWindow(ApplicationWindow(), SW_SHOWNORMAL);
+            // Cleared first: showing the window activates the program, and
+            // the WM_ACTIVATEAPP sent meanwhile hides it again.
             FTryIconHidApp = false;
+            FShell->ShowWindow(ApplicationWindow(), SW_SHOWNORMAL);
             break;
         case WM_RBUTTONUP:
             if (TryIconOnRightClick) {

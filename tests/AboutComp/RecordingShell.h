@@ -2,6 +2,7 @@
 // shell calls a component makes, in which order and with which record.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ public:
     // The application window's visibility (GWL_STYLE's WS_VISIBLE), which
     // ShowWindow changes: hidden, as before the main form is first shown.
     bool Visible = false;
+    // Runs inside each ShowWindow, after it is recorded: what the system
+    // sends meanwhile (showing a window may activate the program).
+    std::function<void(int command)> DuringShowWindow;
     // The names asked for, in order; each name has a number of its own.
     std::vector<std::string> Registered;
 
@@ -66,6 +70,7 @@ public:
         Record(c);
         const bool was = Visible;
         Visible = command != SW_HIDE;
+        if (DuringShowWindow) DuringShowWindow(command);
         return was;
     }
     unsigned RegisterWindowMessageA(const char* name) override {

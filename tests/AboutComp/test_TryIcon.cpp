@@ -432,6 +432,30 @@ TEST_F(TryIconTest, SwitchingOffShowsAnApplicationWindowTheIconHid) {
     }
 }
 
+// On Windows showing the application window on a left click activates the
+// program, and the WM_ACTIVATEAPP that comes inside that ShowWindow hides it
+// again: switching the icon off must still show it.
+TEST_F(TryIconTest, AnActivationInsideTheClicksShowStillCounts) {
+    comp->SetTryIconToolTip("tip");
+    comp->SetTryIconActive(true);
+    shell.DuringShowWindow = [this](int command) {
+        if (command != SW_SHOWNORMAL) return;
+        TMessage m;
+        m.Msg = 28;
+        m.WParam = 1;
+        comp->TryIconWndProc(m);
+    };
+    Clear();
+    ASSERT_TRUE(PostWindowMessage(comp->TryIconWindow(), 1025, 0, 514));
+    Pump();
+    ASSERT_EQ(events, (Events{"showwindow 1", "showwindow 0"}));
+    shell.DuringShowWindow = nullptr;
+    events.clear();
+    comp->SetTryIconActive(false);
+    EXPECT_EQ(events, (Events{"setwindowlong 65536", "showwindow 8", "delete 'tip'"}));
+    EXPECT_TRUE(shell.Visible);
+}
+
 TEST_F(TryIconTest, AHandlerMaySwitchTheIconOff) {
     comp->SetTryIconActive(true);
     comp->TryIconOnRightClick = [this](TObject*, TMouseButton, TShiftState, int, int) {
