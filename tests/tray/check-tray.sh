@@ -196,6 +196,8 @@ click_icon 3 -1 1 "rightclick X Y right noshift" ||
 # brings the icon back, once, working, with the taskbar entry as it was.
 ask_state || fail "no state before the restart"
 state_before=$(state_of state | cut -d' ' -f2-)
+skipped_before=''
+[ -z "$form" ] || skipped_before=$(skips_taskbar && echo yes || echo no)
 command forget
 until_ok 10 icons_are 0 || fail "the icon stayed after the shell forgot it"
 taskbar_created || fail "could not send TaskbarCreated"
@@ -206,7 +208,10 @@ ask_state || fail "no state after TaskbarCreated"
 icons_are 1 || fail "TaskbarCreated with the icon there gave $(icon_count) icons"
 [ "$(state_of state | cut -d' ' -f2-)" = "$state_before" ] ||
     fail "TaskbarCreated changed the application window: $state_before, then $(state_of state)"
-[ -z "$form" ] || skips_taskbar || fail "the taskbar entry came back with the icon"
+if [ -n "$form" ]; then
+    skipped=$(skips_taskbar && echo yes || echo no)
+    [ "$skipped" = "$skipped_before" ] || fail "TaskbarCreated changed the taskbar entry (skipped: $skipped_before, then $skipped)"
+fi
 icon=$(tray_icons | head -n1)
 click_icon 1 0 0 click || fail "the left click on the icon added again did not reach TryIconOnClick"
 
