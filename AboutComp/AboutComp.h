@@ -125,7 +125,8 @@ public:
     bool AddTryIcon();
     bool ModifyTryIcon();
     bool DeleteTryIcon();
-    // The hidden window's procedure.
+    // The hidden window's procedure. Besides the icon's own messages it
+    // handles the shell's TaskbarCreated, after which the icon is added again.
     void TryIconWndProc(TMessage& Message);
     // The hidden window while the icon is active (a THandle), else null.
     void* TryIconWindow() const { return FTryIconWindow; }
@@ -162,6 +163,9 @@ private:
     // The hidden window's activation handling hid the application window
     // and nothing has shown it since.
     bool FTryIconHidApp = false;
+    // The shell's TaskbarCreated message, asked for when the hidden window is
+    // made; 0 (no message of that number arrives) while there is none.
+    unsigned FTaskbarCreated = 0;
     os::Shell* FShell = &os::SystemShell();
 
     // ---- text scrambler and about box ----

@@ -5,6 +5,12 @@
 // adds its icon before the image and tooltip are read. The icon is added
 // without them; AddTryIcon then posts WM_TRYICONTIP, which applies the
 // tooltip (and the image read meanwhile) once the message loop runs.
+//
+// When the shell's notification area is made anew (its process restarted),
+// the shell tells every top-level window with its registered TaskbarCreated
+// message; the icons it showed are gone, and the hidden window adds its icon
+// again, with the image and tooltip of the moment. The taskbar entry keeps
+// its state: the application window is left alone.
 #include <algorithm>
 #include <cstring>
 
@@ -26,6 +32,7 @@ void TAboutComp::SetTryIconActive(bool value) {
     FTryIconActive = value;
     if (Designing()) return;
     if (value) {
+        FTaskbarCreated = FShell->RegisterWindowMessageA(os::TaskbarCreatedMessageName);
         FTryIconWindow = AllocateHWnd([this](TMessage& m) { TryIconWndProc(m); });
         SetHideFromTaskBar(true);
         AddTryIcon();
@@ -61,7 +68,15 @@ void TAboutComp::SetHideFromTaskBar(bool value) {
     if (value == FHideFromTaskBar) return;
     FHideFromTaskBar = value;
     if (Designing()) return;
-    FShell->SetWindowLongA(ApplicationWindow(), GWL_EXSTYLE, value ? WS_EX_TOOLWINDOW : WS_EX_CONTROLPARENT);
+    void* const app = ApplicationWindow();
+    // The shell reads the button style of a window when it is shown: a
+    // visible window is hidden for the change and shown again, neither
+    // activated nor restored when minimised (SW_SHOWNA). A hidden one gets
+    // the style for its next showing.
+    const bool visible = (FShell->GetWindowLongA(app, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (visible) FShell->ShowWindow(app, SW_HIDE);
+    FShell->SetWindowLongA(app, GWL_EXSTYLE, value ? WS_EX_TOOLWINDOW : WS_EX_CONTROLPARENT);
+    if (visible) FShell->ShowWindow(app, SW_SHOWNA);
 }
 
 void TAboutComp::FillTryIconData() {
@@ -102,14 +117,19 @@ void TAboutComp::TryIconWndProc(TMessage& Message) {
         FTryIconHidApp = true;
     }
 
+    // The shell's notification area is new and empty: the icon goes in again.
+    if (FTaskbarCreated != 0 && Message.Msg == FTaskbarCreated && !Designing() && FTryIconActive) AddTryIcon();
+
     if (Message.Msg == WM_TRYICONTIP) {
         SetTryIconToolTip(FTryIconToolTip);
     } else if (Message.Msg == WM_TRYICONNOTIFY) {
         switch (Message.LParam) {
         case WM_LBUTTONUP:
             if (TryIconOnClick) TryIconOnClick(this);
-            FShell->ShowWindow(ApplicationWindow(), SW_SHOWNORMAL);
+            // Cleared first: showing the window activates the program, and
+            // the WM_ACTIVATEAPP sent meanwhile hides it again.
             FTryIconHidApp = false;
+            FShell->ShowWindow(ApplicationWindow(), SW_SHOWNORMAL);
             break;
         case WM_RBUTTONUP:
             if (TryIconOnRightClick) {

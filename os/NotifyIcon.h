@@ -1,6 +1,7 @@
 // The shell services behind a notification-area icon and the hiding of the
 // taskbar entry: one icon record, the application window's extended style,
-// showing and hiding it, and the pointer position.
+// showing and hiding it, the pointer position, and the numbers of messages
+// registered by name (the shell's "TaskbarCreated" among them).
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,11 @@ struct NotifyIconData {
 };
 static_assert(sizeof(void*) != 4 || sizeof(NotifyIconData) == 88, "the 32-bit layout is the shell's 88 bytes");
 
+// The name under which the shell registers the message it sends to every
+// top-level window when its notification area has been made anew (after the
+// desktop shell restarted): icons added before are gone and are added again.
+constexpr const char* TaskbarCreatedMessageName = "TaskbarCreated";
+
 struct CursorPoint {
     int X = 0;
     int Y = 0;
@@ -49,6 +55,10 @@ public:
     virtual bool ShowWindow(void* window, int command) = 0;
     // The mouse pointer in screen coordinates.
     virtual bool GetCursorPos(CursorPoint& point) = 0;
+    // The number of the message registered under `name` (the same number
+    // for the same name, in every program of the session); 0 when the
+    // system gives none.
+    virtual unsigned RegisterWindowMessageA(const char* name) = 0;
 };
 
 // The running system's shell.

@@ -13,7 +13,16 @@
 // WS_EX_TOOLWINDOW, as a Windows owner window's button is; the form itself
 // stays on screen, as the forms a hidden Windows owner window owns do.
 // SW_SHOWNORMAL shows the form again (restored, raised) as well; SW_SHOWNA
-// gives back the taskbar entry only, leaving the form as it is.
+// gives back the taskbar entry only, leaving the form as it is. So hiding the
+// window, changing its style and showing it with SW_SHOWNA (what a Windows
+// program does to move a visible window's button) never unmaps the form and
+// ends in the taskbar state the style alone gives.
+//
+// Registered messages get numbers of our own, from the range Windows uses
+// for them. The shell never sends "TaskbarCreated": when a new tray manager
+// takes the tray selection, the docked icons dock with it by themselves
+// (XEmbedTray.cpp) and Qt's tray icons follow their host, so every icon
+// record stays valid and the program has nothing to add again.
 #include "os/NotifyIcon.h"
 
 #include <QCursor>
@@ -26,8 +35,10 @@
 #include <QTimer>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
+#include <cctype>
 #include <map>
 #include <memory>
+#include <string>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -191,6 +202,17 @@ public:
         return true;
     }
 
+    // Names compare without regard to case, as Windows compares them.
+    unsigned RegisterWindowMessageA(const char* name) override {
+        if (!name || !*name) return 0;
+        std::string key(name);
+        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        auto it = FMessages.find(key);
+        if (it != FMessages.end()) return it->second;
+        if (FNextMessage > LastRegisteredMessage) return 0;
+        return FMessages[key] = FNextMessage++;
+    }
+
 protected:
     // Each time the application window is shown, the window manager gets
     // its taskbar state again: a window that was unmapped may have lost it.
@@ -266,7 +288,13 @@ private:
         }
     }
 
+    // 0xC000 to 0xFFFF: clear of WM_USER's and the application's ranges.
+    static constexpr unsigned FirstRegisteredMessage = 0xC000;
+    static constexpr unsigned LastRegisteredMessage = 0xFFFF;
+
     std::map<Key, Icon> FIcons;
+    std::map<std::string, unsigned> FMessages;
+    unsigned FNextMessage = FirstRegisteredMessage;
     AppWindowState FApp;
     bool FPending = false;
     bool FFiltering = false;

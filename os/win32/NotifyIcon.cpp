@@ -1,4 +1,5 @@
-// Win32 shell services: Shell_NotifyIconA, SetWindowLongA, ShowWindow, GetCursorPos.
+// Win32 shell services: Shell_NotifyIconA, SetWindowLongA, ShowWindow, GetCursorPos,
+// RegisterWindowMessageA.
 #include "os/NotifyIcon.h"
 
 #include <windows.h>
@@ -48,6 +49,8 @@ public:
         point.Y = p.y;
         return true;
     }
+
+    unsigned RegisterWindowMessageA(const char* name) override { return ::RegisterWindowMessageA(name); }
 };
 
 }  // namespace

@@ -2,6 +2,8 @@
 // shell calls a component makes, in which order and with which record.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,14 @@ public:
     bool Accept = true;
     os::CursorPoint Cursor{0, 0};
     std::intptr_t ExStyle = 0;
+    // The application window's visibility (GWL_STYLE's WS_VISIBLE), which
+    // ShowWindow changes: hidden, as before the main form is first shown.
+    bool Visible = false;
+    // Runs inside each ShowWindow, after it is recorded: what the system
+    // sends meanwhile (showing a window may activate the program).
+    std::function<void(int command)> DuringShowWindow;
+    // The names asked for, in order; each name has a number of its own.
+    std::vector<std::string> Registered;
 
     bool Shell_NotifyIconA(os::NotifyIconCommand command, const os::NotifyIconData& data) override {
         static const char* const names[] = {"add", "modify", "delete"};
@@ -48,14 +58,34 @@ public:
         ExStyle = value;
         return previous;
     }
-    std::intptr_t GetWindowLongA(void*, int) override { return ExStyle; }
+    std::intptr_t GetWindowLongA(void*, int index) override {
+        if (index == GWL_STYLE) return Visible ? WS_VISIBLE : 0;
+        return ExStyle;
+    }
     bool ShowWindow(void* window, int command) override {
         Call c;
         c.What = "showwindow";
         c.Window = window;
         c.Value = command;
         Record(c);
-        return true;
+        const bool was = Visible;
+        Visible = command != SW_HIDE;
+        if (DuringShowWindow) DuringShowWindow(command);
+        return was;
+    }
+    unsigned RegisterWindowMessageA(const char* name) override {
+        Registered.push_back(name);
+        return MessageNumber(name);
+    }
+    // The number a name has (given in the order names first come, as the
+    // system does), without being recorded as asked for.
+    static unsigned MessageNumber(const std::string& name) {
+        static std::map<std::string, unsigned> numbers;
+        auto it = numbers.find(name);
+        if (it != numbers.end()) return it->second;
+        const unsigned n = 0xC000 + static_cast<unsigned>(numbers.size());
+        numbers[name] = n;
+        return n;
     }
     bool GetCursorPos(os::CursorPoint& point) override {
         Call c;

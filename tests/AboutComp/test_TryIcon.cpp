@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,8 @@ struct SetterCase {
     std::function<void(TAboutComp&)> Act;
     Events Expected;
     std::function<void(TAboutComp&, const RecordingShell&)> Check;
+    // The application window is shown (from before Setup).
+    bool AppVisible = false;
 };
 
 const std::string Long70(70, 'x');
@@ -151,6 +154,33 @@ const SetterCase SetterCases[] = {
      [](TAboutComp& c) { c.SetHideFromTaskBar(false); }, {"setwindowlong 65536"}, NoCheck},
     {"HideFromTaskBar to its current value", Nothing, [](TAboutComp& c) { c.SetHideFromTaskBar(false); }, {},
      NoCheck},
+    // A shown window's button style changes only while it is hidden: it is
+    // hidden, restyled and shown again, unactivated and as it was (SW_SHOWNA).
+    {"HideFromTaskBar True on a shown window hides, restyles, shows", Nothing,
+     [](TAboutComp& c) { c.SetHideFromTaskBar(true); }, {"showwindow 0", "setwindowlong 128", "showwindow 8"},
+     [](TAboutComp&, const RecordingShell& s) {
+         for (const RecordingShell::Call& call : s.Calls) EXPECT_EQ(call.Window, Application->Handle());
+         EXPECT_TRUE(s.Visible);
+         EXPECT_EQ(s.ExStyle, 0x80);
+     },
+     true},
+    {"HideFromTaskBar back to False on a shown window", [](TAboutComp& c) { c.SetHideFromTaskBar(true); },
+     [](TAboutComp& c) { c.SetHideFromTaskBar(false); }, {"showwindow 0", "setwindowlong 65536", "showwindow 8"},
+     [](TAboutComp&, const RecordingShell& s) {
+         EXPECT_TRUE(s.Visible);
+         EXPECT_EQ(s.ExStyle, 0x10000);
+     },
+     true},
+    {"HideFromTaskBar to its current value on a shown window", Nothing,
+     [](TAboutComp& c) { c.SetHideFromTaskBar(false); }, {}, NoCheck, true},
+    {"activating with a shown window restyles it around, then adds", Nothing, Activate,
+     {"showwindow 0", "setwindowlong 128", "showwindow 8", "add ''"}, NoCheck, true},
+    {"switching off with a shown window restyles it around, then deletes", Activate,
+     [](TAboutComp& c) { c.SetTryIconActive(false); },
+     {"showwindow 0", "setwindowlong 65536", "showwindow 8", "delete ''"},
+     [](TAboutComp&, const RecordingShell& s) { EXPECT_TRUE(s.Visible); }, true},
+    {"design mode: HideFromTaskBar on a shown window only stored", [](TAboutComp& c) { c.SetDesigning(true); },
+     [](TAboutComp& c) { c.SetHideFromTaskBar(true); }, {}, NoCheck, true},
     {"design mode: TryIconActive only stored", [](TAboutComp& c) { c.SetDesigning(true); }, Activate, {},
      [](TAboutComp& c, const RecordingShell&) {
          EXPECT_TRUE(c.TryIconActive());
@@ -169,10 +199,14 @@ const SetterCase SetterCases[] = {
      [](TAboutComp&, const RecordingShell& s) { EXPECT_EQ(s.Calls[0].Data.hWnd, nullptr); }},
 };
 
+// A failing case is named, not dumped as bytes.
+void PrintTo(const SetterCase& c, std::ostream* os) { *os << c.Name; }
+
 class SetterRules : public TryIconTest, public ::testing::WithParamInterface<SetterCase> {};
 
 TEST_P(SetterRules, MakeTheseShellCalls) {
     const SetterCase& c = GetParam();
+    shell.Visible = c.AppVisible;
     c.Setup(*comp);
     Clear();
     c.Act(*comp);
@@ -261,9 +295,99 @@ TEST_F(TryIconTest, ActivationChangesAreIgnoredOnceTheIconIsOff) {
 INSTANTIATE_TEST_SUITE_P(TryIcon, WindowProcedure, ::testing::ValuesIn(WndProcCases),
                          CaseName<WndProcCase>);
 
+// The shell's TaskbarCreated: its notification area is new, so an active
+// icon is added again with the image and tooltip of the moment, and the
+// taskbar entry is left as it is. The message goes through the real hidden
+// window where there is one; otherwise straight to the window procedure.
+struct TaskbarCreatedCase {
+    const char* Name;
+    std::function<void(TAboutComp&)> Setup;
+    std::string Message;  // the name whose registered number arrives
+    Events Expected;
+    bool AppVisible = false;
+};
+
+void ActivateThenChange(TAboutComp& c) {
+    c.SetTryIconToolTip("first");
+    c.SetTryIconActive(true);
+    c.SetTryIconToolTip("later");
+    TIcon other;
+    other.SetData(SmallIcon());
+    c.SetTryIcon(&other);
+}
+
+const TaskbarCreatedCase TaskbarCreatedCases[] = {
+    {"active: added again as it is now", ActivateThenChange, "TaskbarCreated", {"add 'later'"}},
+    {"active on a shown application window: added, window left alone", ActivateThenChange, "TaskbarCreated",
+     {"add 'later'"}, true},
+    {"active, taskbar entry given back meanwhile: added, entry stays",
+     [](TAboutComp& c) {
+         ActivateThenChange(c);
+         c.SetHideFromTaskBar(false);
+     },
+     "TaskbarCreated", {"add 'later'"}, true},
+    {"active with an empty tooltip: added, then the tip message modifies", Activate, "TaskbarCreated",
+     {"add ''", "modify ''"}},
+    {"active: another registered message is not it", ActivateThenChange, "TaskbarChanged", {}},
+    {"inactive again", [](TAboutComp& c) {
+         c.SetTryIconActive(true);
+         c.SetTryIconActive(false);
+     },
+     "TaskbarCreated", {}},
+    {"never active", Nothing, "TaskbarCreated", {}},
+    {"design mode, active stored", [](TAboutComp& c) {
+         c.SetDesigning(true);
+         c.SetTryIconActive(true);
+     },
+     "TaskbarCreated", {}},
+};
+
+void PrintTo(const TaskbarCreatedCase& c, std::ostream* os) { *os << c.Name; }
+
+class TaskbarCreated : public TryIconTest, public ::testing::WithParamInterface<TaskbarCreatedCase> {};
+
+TEST_P(TaskbarCreated, AddsAnActiveIconAgain) {
+    const TaskbarCreatedCase& c = GetParam();
+    shell.Visible = c.AppVisible;
+    c.Setup(*comp);
+    Clear();
+    const std::intptr_t style = shell.ExStyle;
+    const bool visible = shell.Visible;
+    TMessage m;
+    m.Msg = RecordingShell::MessageNumber(c.Message);
+    if (comp->TryIconWindow()) {
+        ASSERT_TRUE(PostWindowMessage(comp->TryIconWindow(), m.Msg, 0, 0));
+        Pump();
+    } else {
+        comp->TryIconWndProc(m);
+        Pump();
+    }
+    EXPECT_EQ(events, c.Expected);
+    EXPECT_EQ(shell.ExStyle, style);
+    EXPECT_EQ(shell.Visible, visible);
+    if (!shell.Calls.empty() && shell.Calls[0].What == "add") {
+        const os::NotifyIconData& d = shell.Calls[0].Data;
+        EXPECT_EQ(d.hWnd, comp->TryIconWindow());
+        EXPECT_TRUE(shell.Calls[0].WindowAlive);
+        EXPECT_EQ(d.uFlags, 7u);
+        EXPECT_EQ(d.uCallbackMessage, 1025u);
+        EXPECT_EQ(d.hIcon, comp->TryIcon()->Handle());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TryIcon, TaskbarCreated, ::testing::ValuesIn(TaskbarCreatedCases),
+                         CaseName<TaskbarCreatedCase>);
+
+TEST_F(TryIconTest, AsksForTheShellsMessageWhenTheIconGoesOn) {
+    comp->SetTryIconActive(true);
+    EXPECT_EQ(shell.Registered, (std::vector<std::string>{"TaskbarCreated"}));
+}
+
 // Switching the icon off must leave the program reachable: when an
 // activation change hid the application window and no left click showed it
-// since, it is shown again, unactivated and as it was (SW_SHOWNA, 8).
+// since, it is shown again, unactivated and as it was (SW_SHOWNA, 8). A
+// window that is shown at the time gets its new style hidden and shown again
+// around the change.
 TEST_F(TryIconTest, SwitchingOffShowsAnApplicationWindowTheIconHid) {
     struct Row {
         const char* Name;
@@ -272,12 +396,14 @@ TEST_F(TryIconTest, SwitchingOffShowsAnApplicationWindowTheIconHid) {
     } rows[] = {
         {"no activation change", {}, {"setwindowlong 65536", "delete 'tip'"}},
         {"an activation change", {{28, 0}}, {"setwindowlong 65536", "showwindow 8", "delete 'tip'"}},
-        {"a left click after it", {{28, 0}, {1025, 514}}, {"setwindowlong 65536", "delete 'tip'"}},
+        {"a left click after it", {{28, 0}, {1025, 514}},
+         {"showwindow 0", "setwindowlong 65536", "showwindow 8", "delete 'tip'"}},
         {"an activation change after a click", {{1025, 514}, {28, 0}},
          {"setwindowlong 65536", "showwindow 8", "delete 'tip'"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
+        shell.Visible = false;
         comp->SetTryIconToolTip("tip");
         comp->SetTryIconActive(true);
         for (const auto& m : row.Before) ASSERT_TRUE(PostWindowMessage(comp->TryIconWindow(), m.first, 1, m.second));
@@ -290,10 +416,44 @@ TEST_F(TryIconTest, SwitchingOffShowsAnApplicationWindowTheIconHid) {
             }
         // Once shown, a second round starts afresh.
         Clear();
+        Events again;
+        auto restyle = [&](const std::string& style) {
+            if (shell.Visible) again.push_back("showwindow 0");
+            again.push_back("setwindowlong " + style);
+            if (shell.Visible) again.push_back("showwindow 8");
+        };
+        restyle("128");
+        again.push_back("add 'tip'");
+        restyle("65536");
+        again.push_back("delete 'tip'");
         comp->SetTryIconActive(true);
         comp->SetTryIconActive(false);
-        EXPECT_EQ(events, (Events{"setwindowlong 128", "add 'tip'", "setwindowlong 65536", "delete 'tip'"}));
+        EXPECT_EQ(events, again);
     }
+}
+
+// On Windows showing the application window on a left click activates the
+// program, and the WM_ACTIVATEAPP that comes inside that ShowWindow hides it
+// again: switching the icon off must still show it.
+TEST_F(TryIconTest, AnActivationInsideTheClicksShowStillCounts) {
+    comp->SetTryIconToolTip("tip");
+    comp->SetTryIconActive(true);
+    shell.DuringShowWindow = [this](int command) {
+        if (command != SW_SHOWNORMAL) return;
+        TMessage m;
+        m.Msg = 28;
+        m.WParam = 1;
+        comp->TryIconWndProc(m);
+    };
+    Clear();
+    ASSERT_TRUE(PostWindowMessage(comp->TryIconWindow(), 1025, 0, 514));
+    Pump();
+    ASSERT_EQ(events, (Events{"showwindow 1", "showwindow 0"}));
+    shell.DuringShowWindow = nullptr;
+    events.clear();
+    comp->SetTryIconActive(false);
+    EXPECT_EQ(events, (Events{"setwindowlong 65536", "showwindow 8", "delete 'tip'"}));
+    EXPECT_TRUE(shell.Visible);
 }
 
 TEST_F(TryIconTest, AHandlerMaySwitchTheIconOff) {

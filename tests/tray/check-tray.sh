@@ -43,6 +43,9 @@ until_ok() {
 }
 # The Windows program ends its lines with CR LF.
 logged() { tr -d '\r' <"$log" | grep -qx "$1"; }
+count_logged() { tr -d '\r' <"$log" | grep -cx "$1" || true; }
+# logged_more LINE N: LINE has been logged more than N times.
+logged_more() { [ "$(count_logged "$1")" -gt "$2" ]; }
 command() { echo "$1" >>"$cmds"; }
 # After each command the program logs "COMMAND: exstyle N visible V", the
 # application window's extended style and visibility as the system reads
@@ -57,13 +60,25 @@ style_after() {
 }
 # visible_after CMD 0|1: the application window's visibility.
 visible_after() { [ "$(state_of "$1" | cut -d' ' -f5)" = "$2" ]; }
-# Asks for the state again and waits for the answer: true once the
-# application window is hidden.
-app_hidden() {
+# Asks for the state again and waits for the answer. The program handles
+# the messages already queued for it (posted ones come before its timer)
+# before it reads the command.
+ask_state() {
     n=$(grep -c '^state: ' "$log" || true)
     command state
-    until_ok 5 sh -c "[ \$(grep -c '^state: ' '$log') -gt $n ]" || return 1
-    visible_after state 0
+    until_ok 5 sh -c "[ \$(grep -c '^state: ' '$log') -gt $n ]"
+}
+# True once the application window is hidden.
+app_hidden() { ask_state && visible_after state 0; }
+# The shell's TaskbarCreated: under Wine a real broadcast from another
+# process; on Linux the demo hands the message to the component's window
+# (the Linux shell never sends it: its icons follow a new tray by themselves).
+taskbar_created() {
+    if [ -n "${TRAY_BROADCAST:-}" ]; then
+        "$runner" "$TRAY_BROADCAST" TaskbarCreated >/dev/null 2>&1
+    else
+        command taskbarcreated
+    fi
 }
 
 # The window that shows the tray on this desktop (an X window of the panel
@@ -161,9 +176,10 @@ click_icon() {
     while :; do
         icon_centre
         cx=$((ix + $2)); cy=$((iy + $3))
-        xdotool mousemove "$cx" "$cy" click "$1"
         line=$(echo "$4" | sed "s/X/$cx/; s/Y/$cy/")
-        until_ok 10 logged "$line" && return 0
+        seen=$(count_logged "$line")
+        xdotool mousemove "$cx" "$cy" click "$1"
+        until_ok 10 logged_more "$line" "$seen" && return 0
         at=$ix,$iy; icon_centre
         tries=$((tries - 1))
         [ "$tries" -gt 0 ] && [ "$ix,$iy" != "$at" ] || return 1
@@ -175,6 +191,29 @@ click_icon 1 0 0 click || fail "the left click did not reach TryIconOnClick"
 # Right click: the handler gets the pointer's screen position.
 click_icon 3 -1 1 "rightclick X Y right noshift" ||
     fail "the right click did not report $cx $cy (the icon is at $(geometry 'Absolute upper-left X'),$(geometry 'Absolute upper-left Y') now)"
+
+# The shell restarts: the icons it showed are gone, and its TaskbarCreated
+# brings the icon back, once, working, with the taskbar entry as it was.
+ask_state || fail "no state before the restart"
+state_before=$(state_of state | cut -d' ' -f2-)
+skipped_before=''
+[ -z "$form" ] || skipped_before=$(skips_taskbar && echo yes || echo no)
+command forget
+until_ok 10 icons_are 0 || fail "the icon stayed after the shell forgot it"
+taskbar_created || fail "could not send TaskbarCreated"
+until_ok 10 icons_are 1 || fail "TaskbarCreated did not bring the icon back once (found $(icon_count))"
+# Again while the icon is there: the shell refuses a second add.
+taskbar_created || fail "could not send TaskbarCreated"
+ask_state || fail "no state after TaskbarCreated"
+icons_are 1 || fail "TaskbarCreated with the icon there gave $(icon_count) icons"
+[ "$(state_of state | cut -d' ' -f2-)" = "$state_before" ] ||
+    fail "TaskbarCreated changed the application window: $state_before, then $(state_of state)"
+if [ -n "$form" ]; then
+    skipped=$(skips_taskbar && echo yes || echo no)
+    [ "$skipped" = "$skipped_before" ] || fail "TaskbarCreated changed the taskbar entry (skipped: $skipped_before, then $skipped)"
+fi
+icon=$(tray_icons | head -n1)
+click_icon 1 0 0 click || fail "the left click on the icon added again did not reach TryIconOnClick"
 
 # Another program becomes active and then this one again: each change of
 # activation hides the application window while the icon is active.
