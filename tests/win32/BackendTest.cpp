@@ -420,6 +420,45 @@ TEST_F(Win32Backend, IconsComeFromIcoBytes) {
     EXPECT_EQ(icon.Handle(), nullptr);
 }
 
+// During a busy section the keep-alive repaints, drops the keys and clicks
+// that came meanwhile, and leaves the rest queued: no tick, no posted
+// message until the section ends.
+TEST_F(Win32Backend, KeepAliveRepaintsDropsInputAndHoldsTheRest) {
+    auto form = MakeForm();
+    TEdit* edit = new TEdit(form.get());
+    edit->SetParent(form.get());
+    edit->SetText("12");
+    TTimer timer(nullptr);
+    int ticks = 0;
+    timer.OnTimer = [&](TObject*) { ++ticks; };
+    timer.SetInterval(10);
+    form->Show();
+    Pump(200);
+    const int ticksBefore = ticks;
+    ASSERT_GT(ticksBefore, 0);
+    HWND box = Wnd(edit);
+    {
+        TBusySection busy;
+        PostMessageA(box, WM_CHAR, '7', 1);
+        PostMessageA(box, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+        PostMessageA(box, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+        PostMessageA(Wnd(form.get()), WM_USER + 7, 0, 0);
+        InvalidateRect(Wnd(form.get()), nullptr, TRUE);
+        Sleep(50);  // the timer comes due
+        Application->KeepAlive();
+        RECT dirty;
+        EXPECT_FALSE(GetUpdateRect(Wnd(form.get()), &dirty, FALSE)) << "the form was not repainted";
+        MSG msg;
+        EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE)) << "a key stayed queued";
+        EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE)) << "a click stayed queued";
+        EXPECT_TRUE(PeekMessageA(&msg, Wnd(form.get()), WM_USER + 7, WM_USER + 7, PM_NOREMOVE))
+            << "the posted message was taken";
+        EXPECT_EQ(ticks, ticksBefore);
+    }
+    EXPECT_TRUE(PumpUntil([&] { return ticks > ticksBefore; }));
+    EXPECT_EQ(edit->Text(), "12") << "a key typed during the busy section reached the box";
+}
+
 TEST(Win32Colors, SystemColoursResolveAndOthersAreMasked) {
     EXPECT_EQ(ColorToRGB(clWindow), GetSysColor(COLOR_WINDOW));
     EXPECT_EQ(ColorToRGB(clWindowText), GetSysColor(COLOR_WINDOWTEXT));
