@@ -2,6 +2,9 @@
 // the first activation, driven through the real widgets.
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -164,6 +167,34 @@ private slots:
         QVERIFY(Box()->hasFocus());
         QTest::keyClicks(Box(), "9");
         QCOMPARE(form->TryToFree->Text(), String("79"));
+    }
+
+    // During the call the window goes on handling events (a repaint, the
+    // window manager's ping) but acts on no input: a key and a click that
+    // arrive are dropped, and a request to close the window waits for the
+    // end of the call. (A right click acted on would open the popup menu,
+    // whose own loop would not return here.)
+    void inputDuringTheCallIsDroppedAndCloseWaits() {
+        form->Timer1->SetEnabled(false);
+        ShowActive();
+        Type("7");
+        bool visibleAfterClose = false;
+        memory->duringCommit = [&] {
+            QCoreApplication::postEvent(Box(), new QKeyEvent(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, "5"));
+            const QPoint at(5, 5);
+            QCoreApplication::postEvent(Window(),
+                                        new QContextMenuEvent(QContextMenuEvent::Mouse, at, Window()->mapToGlobal(at)));
+            QCoreApplication::postEvent(Window(), new QCloseEvent);
+            Application->KeepAlive();
+            visibleAfterClose = Window()->isVisible();
+        };
+        QTest::keyClick(Box(), Qt::Key_Return);
+        QCOMPARE(memory->commits.size(), std::size_t{1});
+        QVERIFY(memory->keepAliveGiven);
+        QVERIFY2(visibleAfterClose, "the window closed during the call");
+        QVERIFY2(!Window()->isVisible(), "the close request was lost");
+        QCoreApplication::processEvents();
+        QCOMPARE(Box()->text(), QString("7"));
     }
 
     void keysOtherThanEnterStartNothing() {
