@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -72,7 +74,7 @@ private slots:
         QCOMPARE(form->Caption(), String("Pelvorin"));
         QCOMPARE(Window()->size(), QSize(207, 112));
         QCOMPARE(Window()->minimumSize(), Window()->maximumSize());
-        QCOMPARE(Box()->geometry(), QRect(128, 86, 33, 17));
+        QCOMPARE(Box()->geometry(), QRect(128, 86, 56, 17));
         QCOMPARE(Box()->text(), QString("0"));
         QCOMPARE(form->Timer1->Interval(), 500u);
         QCOMPARE(form->PopupMenu1->Items()->Count(), 4);
@@ -195,6 +197,24 @@ private slots:
         QVERIFY2(!Window()->isVisible(), "the close request was lost");
         QCoreApplication::processEvents();
         QCOMPARE(Box()->text(), QString("7"));
+    }
+
+    // Seven digits fit the box: typed in, with the cursor after the last,
+    // the first is still in view (Qt scrolls the text of a box it does not
+    // fit), and their width fits the text area inside the frame.
+    void sevenDigitsFitTheBox() {
+        form->Timer1->SetEnabled(false);
+        ShowActive();
+        Type("9999999");
+        Box()->grab();  // lays the text out as painted
+        QStyleOptionFrame option;
+        option.initFrom(Box());
+        option.lineWidth = Box()->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, Box());
+        const QRect text = Box()->style()->subElementRect(QStyle::SE_LineEditContents, &option, Box());
+        const int digits = QFontMetrics(Box()->font()).horizontalAdvance("9999999");
+        qInfo("\"9999999\" is %d px wide; the box %d px, its text area %d px", digits, Box()->width(), text.width());
+        QCOMPARE(Box()->cursorPositionAt(QPoint(text.left() + 3, text.center().y())), 0);
+        QVERIFY(digits < text.width());
     }
 
     void keysOtherThanEnterStartNothing() {

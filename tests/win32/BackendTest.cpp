@@ -2,6 +2,7 @@
 // painting, the edit box's keys, focus, timers, modal forms and menus.
 // The library's headers before <windows.h>, whose DEFAULT_CHARSET and
 // ANSI_CHARSET macros would break their constants.
+#include "main_window/MyMemory.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
@@ -457,6 +458,29 @@ TEST_F(Win32Backend, KeepAliveRepaintsDropsInputAndHoldsTheRest) {
     }
     EXPECT_TRUE(PumpUntil([&] { return ticks > ticksBefore; }));
     EXPECT_EQ(edit->Text(), "12") << "a key typed during the busy section reached the box";
+}
+
+// The main window's amount box shows seven digits whole: their extent in
+// the box's font fits its formatting rectangle (inside the border and the
+// margins).
+TEST_F(Win32Backend, TheAmountBoxShowsSevenDigits) {
+    TMyMemory* form = new TMyMemory(nullptr);
+    form->Timer1->SetEnabled(false);
+    HWND box = Wnd(form->TryToFree);
+    SetWindowTextA(box, "9999999");
+    RECT r{};
+    SendMessageA(box, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
+    HDC dc = GetDC(box);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(box, WM_GETFONT, 0, 0)));
+    SIZE extent{};
+    GetTextExtentPoint32A(dc, "9999999", 7, &extent);
+    SelectObject(dc, old);
+    ReleaseDC(box, dc);
+    std::printf("\"9999999\" is %ld px wide; the box %d px, its text area %ld px\n", extent.cx,
+                form->TryToFree->Width(), r.right - r.left);
+    EXPECT_GT(extent.cx, 7 * 4);
+    EXPECT_LE(extent.cx, r.right - r.left);
+    delete form;
 }
 
 TEST(Win32Colors, SystemColoursResolveAndOthersAreMasked) {

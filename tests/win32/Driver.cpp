@@ -71,7 +71,7 @@ int CheckWindow(Program& p) {
     RECT edit;
     GetWindowRect(p.Edit, &edit);
     MapWindowPoints(nullptr, p.Form, reinterpret_cast<POINT*>(&edit), 2);
-    EXPECT(edit.left == 128 && edit.top == 86 && edit.right - edit.left == 33 && edit.bottom - edit.top == 17,
+    EXPECT(edit.left == 128 && edit.top == 86 && edit.right - edit.left == 56 && edit.bottom - edit.top == 17,
            "edit box at %ld, %ld size %ld x %ld", edit.left, edit.top, edit.right - edit.left, edit.bottom - edit.top);
     WaitFor([&] { return WindowText(p.Edit) != "0"; });
     const long long proposed = std::atoll(WindowText(p.Edit).c_str());
