@@ -314,14 +314,16 @@ TEST_F(KeepAliveX11, WithoutTheKeepAliveTheWatchSeesTheWindowStuck) {
     EXPECT_EQ(off.Commits, 2);
 }
 
-// One real release of a fraction of the memory available, which takes a
-// few seconds here, pinged four times a second.
+// One real release of a third of the memory available (at most 8 GiB),
+// which takes a few seconds here (0.35-0.4 s a GiB of memory touched
+// before, more of memory never touched since boot), pinged four times a
+// second. Two thirds stay available to the machine.
 TEST_F(KeepAliveX11, RealReleaseAnswersPings) {
     long long availKiB = 0;
     std::ifstream meminfo("/proc/meminfo");
     for (std::string key; meminfo >> key;)
         if (key == "MemAvailable:") meminfo >> availKiB;
-    const long long amount = std::min(6144LL, availKiB / 1024 / 6);
+    const long long amount = std::min(8192LL, availKiB / 1024 / 3);
     ASSERT_GE(amount, 256) << "too little memory available for the check";
     const Watched w = WatchRelease("real", true, amount, 250ms);
     ASSERT_TRUE(w.Finished);
