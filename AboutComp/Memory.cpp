@@ -1,7 +1,9 @@
 // The memory figures and the freeing of memory.
 #include <algorithm>
+#include <functional>
 
 #include "AboutComp/AboutComp.h"
+#include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
 
 namespace {
@@ -60,7 +62,17 @@ std::uint64_t TAboutComp::SafeFreeBytes(int amount, const os::MemoryStatus& stat
     return std::min(wanted, backed);
 }
 
+// A release of many GiB takes a minute: the work runs in a busy section, so
+// nothing is acted on until it is done (no tick, no key, no command), and
+// keeps the window alive for the system between its steps.
 void TAboutComp::TryFree(int amount) {
+    TBusySection busy;
+    const std::function<void()> keepAlive = [] {
+        try {
+            if (Application) Application->KeepAlive();
+        } catch (...) {
+        }
+    };
     std::uint64_t bytes = 0;
     try {
         const os::MemoryStatus status = FMemory->Status();
@@ -70,7 +82,7 @@ void TAboutComp::TryFree(int amount) {
     if (bytes == 0) return;
     void* block = nullptr;
     try {
-        block = FMemory->CommitResident(bytes);
+        block = FMemory->CommitResident(bytes, keepAlive);
     } catch (...) {
         block = nullptr;
     }

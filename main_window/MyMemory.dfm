@@ -111,7 +111,7 @@ object MyMemory: TMyMemory
   object TryToFree: TEdit
     Left = 128
     Top = 86
-    Width = 33
+    Width = 56
     Height = 17
     AutoSize = False
     TabOrder = 0

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace os {
 
@@ -37,10 +38,16 @@ public:
     virtual MemoryLimit GroupLimit(const MemoryStatus& /*machine*/) { return {}; }
     // Commits a fresh block of `bytes` and makes every page of it resident,
     // so the system has to find that much physical memory now. Null when the
-    // system refuses the block.
-    virtual void* CommitResident(std::uint64_t bytes) = 0;
+    // system refuses the block. A large block takes seconds: `keepAlive`
+    // (which may be empty, and must not throw) is called between steps of
+    // the work, a step being at most CommitStep bytes made resident.
+    virtual void* CommitResident(std::uint64_t bytes, const std::function<void()>& keepAlive) = 0;
     virtual void Release(void* block, std::uint64_t bytes) = 0;
 };
+
+// The most a commit makes resident between two calls of its keep-alive:
+// 16 MiB takes 5-50 ms here natively and about 50 ms under Wine.
+constexpr std::uint64_t CommitStep = std::uint64_t{16} << 20;
 
 // The running system's memory.
 MemorySystem& SystemMemory();

@@ -21,6 +21,9 @@ public:
     bool refuse = false;                  // CommitResident returns null
     bool raise = false;                   // CommitResident throws
     std::function<void()> duringCommit;   // runs inside CommitResident
+    int steps = 3;                        // keep-alive calls CommitResident makes
+    int keepAliveCalls = 0;               // of the last CommitResident's keepAlive
+    bool keepAliveGiven = false;          // the last CommitResident had one
     os::MemoryLimit group;                // no group limit unless a test sets one
     int statusReads = 0;
 
@@ -39,9 +42,19 @@ public:
         return status;
     }
     os::MemoryLimit GroupLimit(const os::MemoryStatus&) override { return group; }
-    void* CommitResident(std::uint64_t bytes) override {
+    // The work in `steps` steps with the keep-alive between them, as the
+    // real systems do; duringCommit runs after the first.
+    void* CommitResident(std::uint64_t bytes, const std::function<void()>& keepAlive) override {
         commits.push_back(bytes);
-        if (duringCommit) duringCommit();
+        keepAliveGiven = static_cast<bool>(keepAlive);
+        keepAliveCalls = 0;
+        for (int i = 0; i < steps; ++i) {
+            if (keepAlive) {
+                keepAlive();
+                ++keepAliveCalls;
+            }
+            if (i == 0 && duringCommit) duringCommit();
+        }
         if (raise) throw std::bad_alloc();
         return refuse ? nullptr : &FBlock;
     }

@@ -2,8 +2,14 @@
 // the test chooses.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "AboutComp/AboutComp.h"
 #include "tests/FakeMemory.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/Forms.h"
+#include "vcl/Messages.h"
 
 namespace {
 
@@ -191,6 +197,84 @@ TEST_F(AboutCompMemory, RefusedOrFailingCommitIsSwallowed) {
     EXPECT_NO_THROW(comp.TryFree(4));
     EXPECT_EQ(memory.commits.size(), 2u);
     EXPECT_TRUE(memory.releases.empty());
+}
+
+// However the commit ends, TryFree runs it in a busy section and hands it a
+// keep-alive: the memory system calls it between its steps, nothing is
+// acted on meanwhile (a timer that came due, messages posted to a hidden
+// window), and it all comes once TryFree has returned, in order.
+struct CommitEnd {
+    const char* what;
+    bool refuse, raise;
+    std::size_t releases;
+};
+
+const CommitEnd commitEnds[] = {
+    {"the block is released", false, false, 1},
+    {"the system refuses the block", true, false, 0},
+    {"the commit throws", false, true, 0},
+};
+
+class TryFreeBusy : public testing::TestWithParam<CommitEnd> {};
+
+TEST_P(TryFreeBusy, KeepsAliveAndHoldsEverythingBack) {
+    using namespace std::chrono_literals;
+    FakeMemory memory;
+    memory.refuse = GetParam().refuse;
+    memory.raise = GetParam().raise;
+    TAboutComp comp(nullptr);
+    comp.SetMemorySystem(&memory);
+    TTimer timer(nullptr);
+    int ticks = 0;
+    timer.OnTimer = [&](TObject*) { ++ticks; };
+    timer.SetInterval(10);
+    std::vector<unsigned> delivered;
+    THandle wnd = AllocateHWnd([&](TMessage& m) {
+        if (m.Msg >= WM_USER) delivered.push_back(m.Msg);
+    });
+    bool busyDuring = false;
+    memory.duringCommit = [&] {
+        busyDuring = Application->Busy();
+        PostWindowMessage(wnd, WM_USER + 1, 0, 0);
+        PostWindowMessage(wnd, WM_USER + 2, 0, 0);
+        std::this_thread::sleep_for(60ms);  // the timer comes due; the later keep-alives see it
+    };
+    ASSERT_FALSE(Application->Busy());
+    comp.TryFree(5);
+    EXPECT_TRUE(busyDuring) << GetParam().what;
+    EXPECT_FALSE(Application->Busy()) << GetParam().what;
+    EXPECT_TRUE(memory.keepAliveGiven) << GetParam().what;
+    EXPECT_EQ(memory.keepAliveCalls, memory.steps) << GetParam().what;
+    EXPECT_EQ(memory.releases.size(), GetParam().releases) << GetParam().what;
+    EXPECT_EQ(ticks, 0) << GetParam().what;
+    EXPECT_TRUE(delivered.empty()) << GetParam().what;
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while ((ticks == 0 || delivered.size() < 2) && std::chrono::steady_clock::now() < until) {
+        Application->ProcessMessages();
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_GT(ticks, 0) << GetParam().what << ": the timer did not tick after the call";
+    EXPECT_EQ(delivered, (std::vector<unsigned>{WM_USER + 1, WM_USER + 2})) << GetParam().what;
+    DeallocateHWnd(wnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TryFreeBusy, testing::ValuesIn(commitEnds));
+
+TEST(BusySection, NestsAndEndsWithTheOutermost) {
+    ASSERT_FALSE(Application->Busy());
+    {
+        TBusySection outer;
+        {
+            TBusySection inner;
+            EXPECT_TRUE(Application->Busy());
+        }
+        EXPECT_TRUE(Application->Busy());
+        Application->KeepAlive();
+        EXPECT_TRUE(Application->Busy());
+    }
+    EXPECT_FALSE(Application->Busy());
+    Application->EndBusy();  // unbalanced: nothing to end
+    EXPECT_FALSE(Application->Busy());
 }
 
 TEST(AboutCompDefaults, AfterConstruction) {

@@ -1,5 +1,7 @@
 #include "vcl/ExtCtrls.h"
 
+#include "vcl/Forms.h"
+
 TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) { UpdateTimer(); }
 
 void TTimer::SetInterval(unsigned ms) {
@@ -14,7 +16,10 @@ void TTimer::SetEnabled(bool v) {
     UpdateTimer();
 }
 
+// No tick during a busy section: the work holds the thread, as if the
+// loop were blocked; the ticks go on after it.
 void TTimer::Timer() {
+    if (Application && Application->Busy()) return;
     if (FEnabled && OnTimer) OnTimer(this);
 }
 

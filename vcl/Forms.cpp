@@ -131,3 +131,20 @@ void TApplication::Terminate() {
     FTerminated = true;
     PostQuit();
 }
+
+void TApplication::BeginBusy() {
+    if (FBusy++ == 0) BusyStarted();
+}
+
+void TApplication::EndBusy() {
+    if (FBusy == 0) return;
+    if (--FBusy == 0) BusyEnded();
+}
+
+TBusySection::TBusySection() : FApplication(Application) {
+    if (FApplication) FApplication->BeginBusy();
+}
+
+TBusySection::~TBusySection() {
+    if (FApplication) FApplication->EndBusy();
+}

@@ -126,6 +126,20 @@ public:
     bool Terminated() const { return FTerminated; }
     // Backend: handles the messages waiting, then returns.
     void ProcessMessages();
+    // A busy section: a long piece of work on this thread (TryFree) during
+    // which the program acts on nothing (no timer tick, no key, click or
+    // menu command, no posted message), while KeepAlive still lets the
+    // system see it alive. Sections nest; the outermost end lets through
+    // what was held back (a request to close a form, posted messages).
+    void BeginBusy();
+    void EndBusy();
+    bool Busy() const { return FBusy > 0; }
+    // Backend: called often during a busy section (every 50-250 ms), it
+    // answers the system's liveness checks (the window manager's ping,
+    // Windows' hung-window test) and repaints what the windows already
+    // show; input that arrived meanwhile is dropped. Outside a busy section
+    // it behaves as inside one.
+    void KeepAlive();
     // Backend: the window that owns the taskbar entry (HWND, or the main
     // form's X window in the Qt build); null before there is one.
     void* Handle();
@@ -138,11 +152,26 @@ private:
     void TitleChanged();            // backend
     void RunLoop();                 // backend
     void PostQuit();                // backend
+    void BusyStarted();             // backend: the outermost section began
+    void BusyEnded();               // backend: the outermost section ended
 
     String FTitle;
     TForm* FMainForm = nullptr;
     bool FTerminated = false;
+    int FBusy = 0;
     Peer* FPeer = nullptr;
+};
+
+// The application's busy section for the lifetime of the object.
+class TBusySection {
+public:
+    TBusySection();
+    ~TBusySection();
+    TBusySection(const TBusySection&) = delete;
+    TBusySection& operator=(const TBusySection&) = delete;
+
+private:
+    TApplication* FApplication;
 };
 
 // The program's one application object.

@@ -1,12 +1,14 @@
 // TryFree of 256 MiB against the bare cost of the same work: VirtualAlloc
 // of the block, one byte written a page, VirtualFree. Prints times and their
-// ratio (TryFree adds a memory status read and its limit check on top).
+// ratio (TryFree adds a memory status read and its limit check on top, and
+// the keep-alive between its 16 MiB steps).
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 
 #include "AboutComp/AboutComp.h"
+#include "vcl/Forms.h"
 
 namespace {
 
@@ -43,6 +45,9 @@ void Bare() {
 }  // namespace
 
 int main() {
+    // TryFree with its keep-alive in place: the thread looks at its message
+    // queue between the steps, as in the program.
+    Application->Initialize();
     TAboutComp comp(nullptr);
     const double bare = Best(Bare);
     const double tryFree = Best([&comp] { comp.TryFree(Amount); });

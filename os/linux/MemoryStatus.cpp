@@ -15,6 +15,7 @@
 
 #include "os/linux/ControlGroup.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -119,27 +120,39 @@ public:
         return s;
     }
 
-    void* CommitResident(std::uint64_t bytes) override {
+    void* CommitResident(std::uint64_t bytes, const std::function<void()>& keepAlive) override {
         if (bytes == 0 || bytes > SIZE_MAX) return nullptr;
         const std::size_t size = static_cast<std::size_t>(bytes);
         void* block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (block == MAP_FAILED) return nullptr;
-        int rc;
-        do {
-            rc = ::madvise(block, size, MADV_POPULATE_WRITE);
-        } while (rc != 0 && errno == EINTR);
-        if (rc == 0) return block;
-        if (errno == EINVAL) {
-            // A kernel without the populate call: write one byte a page.
-            const long page = ::sysconf(_SC_PAGESIZE);
-            const std::size_t step = page > 0 ? static_cast<std::size_t>(page) : 4096;
-            auto* bytesOf = static_cast<volatile unsigned char*>(block);
-            for (std::size_t i = 0; i < size; i += step) bytesOf[i] = 0;
-            return block;
+        auto* base = static_cast<unsigned char*>(block);
+        bool populate = true;
+        for (std::size_t at = 0; at < size;) {
+            const std::size_t step = std::min<std::size_t>(size - at, static_cast<std::size_t>(CommitStep));
+            if (at > 0 && keepAlive) keepAlive();
+            if (populate) {
+                int rc;
+                do {
+                    rc = ::madvise(base + at, step, MADV_POPULATE_WRITE);
+                } while (rc != 0 && errno == EINTR);
+                if (rc != 0 && errno == EINVAL) {
+                    // A kernel without the populate call: write one byte a page.
+                    populate = false;
+                } else if (rc != 0) {
+                    // ENOMEM and the like: the system cannot back the block after all.
+                    ::munmap(block, size);
+                    return nullptr;
+                }
+            }
+            if (!populate) {
+                const long page = ::sysconf(_SC_PAGESIZE);
+                const std::size_t pageSize = page > 0 ? static_cast<std::size_t>(page) : 4096;
+                auto* bytesOf = reinterpret_cast<volatile unsigned char*>(base + at);
+                for (std::size_t i = 0; i < step; i += pageSize) bytesOf[i] = 0;
+            }
+            at += step;
         }
-        // ENOMEM and the like: the system cannot back the block after all.
-        ::munmap(block, size);
-        return nullptr;
+        return block;
     }
 
     void Release(void* block, std::uint64_t bytes) override {

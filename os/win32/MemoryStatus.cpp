@@ -28,7 +28,7 @@ public:
         return s;
     }
 
-    void* CommitResident(std::uint64_t bytes) override {
+    void* CommitResident(std::uint64_t bytes, const std::function<void()>& keepAlive) override {
         if (bytes == 0 || bytes > SIZE_MAX) return nullptr;
         const auto size = static_cast<SIZE_T>(bytes);
         void* block = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
@@ -39,7 +39,11 @@ public:
         SYSTEM_INFO info;
         GetSystemInfo(&info);
         volatile char* p = static_cast<volatile char*>(block);
-        for (SIZE_T at = 0; at < size; at += info.dwPageSize) p[at] = 0;
+        for (SIZE_T from = 0; from < size; from += static_cast<SIZE_T>(CommitStep)) {
+            if (from > 0 && keepAlive) keepAlive();
+            const SIZE_T end = size - from > CommitStep ? from + static_cast<SIZE_T>(CommitStep) : size;
+            for (SIZE_T at = from; at < end; at += info.dwPageSize) p[at] = 0;
+        }
         return block;
     }
 

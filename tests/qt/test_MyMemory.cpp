@@ -2,6 +2,11 @@
 // the first activation, driven through the real widgets.
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -69,7 +74,7 @@ private slots:
         QCOMPARE(form->Caption(), String("Pelvorin"));
         QCOMPARE(Window()->size(), QSize(207, 112));
         QCOMPARE(Window()->minimumSize(), Window()->maximumSize());
-        QCOMPARE(Box()->geometry(), QRect(128, 86, 33, 17));
+        QCOMPARE(Box()->geometry(), QRect(128, 86, 56, 17));
         QCOMPARE(Box()->text(), QString("0"));
         QCOMPARE(form->Timer1->Interval(), 500u);
         QCOMPARE(form->PopupMenu1->Items()->Count(), 4);
@@ -164,6 +169,52 @@ private slots:
         QVERIFY(Box()->hasFocus());
         QTest::keyClicks(Box(), "9");
         QCOMPARE(form->TryToFree->Text(), String("79"));
+    }
+
+    // During the call the window goes on handling events (a repaint, the
+    // window manager's ping) but acts on no input: a key and a click that
+    // arrive are dropped, and a request to close the window waits for the
+    // end of the call. (A right click acted on would open the popup menu,
+    // whose own loop would not return here.)
+    void inputDuringTheCallIsDroppedAndCloseWaits() {
+        form->Timer1->SetEnabled(false);
+        ShowActive();
+        Type("7");
+        bool visibleAfterClose = false;
+        memory->duringCommit = [&] {
+            QCoreApplication::postEvent(Box(), new QKeyEvent(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, "5"));
+            const QPoint at(5, 5);
+            QCoreApplication::postEvent(Window(),
+                                        new QContextMenuEvent(QContextMenuEvent::Mouse, at, Window()->mapToGlobal(at)));
+            QCoreApplication::postEvent(Window(), new QCloseEvent);
+            Application->KeepAlive();
+            visibleAfterClose = Window()->isVisible();
+        };
+        QTest::keyClick(Box(), Qt::Key_Return);
+        QCOMPARE(memory->commits.size(), std::size_t{1});
+        QVERIFY(memory->keepAliveGiven);
+        QVERIFY2(visibleAfterClose, "the window closed during the call");
+        QVERIFY2(!Window()->isVisible(), "the close request was lost");
+        QCoreApplication::processEvents();
+        QCOMPARE(Box()->text(), QString("7"));
+    }
+
+    // Seven digits fit the box: typed in, with the cursor after the last,
+    // the first is still in view (Qt scrolls the text of a box it does not
+    // fit), and their width fits the text area inside the frame.
+    void sevenDigitsFitTheBox() {
+        form->Timer1->SetEnabled(false);
+        ShowActive();
+        Type("9999999");
+        Box()->grab();  // lays the text out as painted
+        QStyleOptionFrame option;
+        option.initFrom(Box());
+        option.lineWidth = Box()->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, Box());
+        const QRect text = Box()->style()->subElementRect(QStyle::SE_LineEditContents, &option, Box());
+        const int digits = QFontMetrics(Box()->font()).horizontalAdvance("9999999");
+        qInfo("\"9999999\" is %d px wide; the box %d px, its text area %d px", digits, Box()->width(), text.width());
+        QCOMPARE(Box()->cursorPositionAt(QPoint(text.left() + 3, text.center().y())), 0);
+        QVERIFY(digits < text.width());
     }
 
     void keysOtherThanEnterStartNothing() {

@@ -2,6 +2,7 @@
 // painting, the edit box's keys, focus, timers, modal forms and menus.
 // The library's headers before <windows.h>, whose DEFAULT_CHARSET and
 // ANSI_CHARSET macros would break their constants.
+#include "main_window/MyMemory.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
@@ -488,6 +489,68 @@ TEST_F(Win32Backend, IconsComeFromIcoBytes) {
     data.resize(10);
     icon.SetData(data);
     EXPECT_EQ(icon.Handle(), nullptr);
+}
+
+// During a busy section the keep-alive repaints, drops the keys and clicks
+// that came meanwhile, and leaves the rest queued: no tick, no posted
+// message until the section ends.
+TEST_F(Win32Backend, KeepAliveRepaintsDropsInputAndHoldsTheRest) {
+    auto form = MakeForm();
+    TEdit* edit = new TEdit(form.get());
+    edit->SetParent(form.get());
+    edit->SetText("12");
+    TTimer timer(nullptr);
+    int ticks = 0;
+    timer.OnTimer = [&](TObject*) { ++ticks; };
+    timer.SetInterval(10);
+    form->Show();
+    Pump(200);
+    const int ticksBefore = ticks;
+    ASSERT_GT(ticksBefore, 0);
+    HWND box = Wnd(edit);
+    {
+        TBusySection busy;
+        PostMessageA(box, WM_CHAR, '7', 1);
+        PostMessageA(box, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+        PostMessageA(box, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+        PostMessageA(Wnd(form.get()), WM_USER + 7, 0, 0);
+        InvalidateRect(Wnd(form.get()), nullptr, TRUE);
+        Sleep(50);  // the timer comes due
+        Application->KeepAlive();
+        RECT dirty;
+        EXPECT_FALSE(GetUpdateRect(Wnd(form.get()), &dirty, FALSE)) << "the form was not repainted";
+        MSG msg;
+        EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE)) << "a key stayed queued";
+        EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE)) << "a click stayed queued";
+        EXPECT_TRUE(PeekMessageA(&msg, Wnd(form.get()), WM_USER + 7, WM_USER + 7, PM_NOREMOVE))
+            << "the posted message was taken";
+        EXPECT_EQ(ticks, ticksBefore);
+    }
+    EXPECT_TRUE(PumpUntil([&] { return ticks > ticksBefore; }));
+    EXPECT_EQ(edit->Text(), "12") << "a key typed during the busy section reached the box";
+}
+
+// The main window's amount box shows seven digits whole: their extent in
+// the box's font fits its formatting rectangle (inside the border and the
+// margins).
+TEST_F(Win32Backend, TheAmountBoxShowsSevenDigits) {
+    TMyMemory* form = new TMyMemory(nullptr);
+    form->Timer1->SetEnabled(false);
+    HWND box = Wnd(form->TryToFree);
+    SetWindowTextA(box, "9999999");
+    RECT r{};
+    SendMessageA(box, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
+    HDC dc = GetDC(box);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(box, WM_GETFONT, 0, 0)));
+    SIZE extent{};
+    GetTextExtentPoint32A(dc, "9999999", 7, &extent);
+    SelectObject(dc, old);
+    ReleaseDC(box, dc);
+    std::printf("\"9999999\" is %ld px wide; the box %d px, its text area %ld px\n", extent.cx,
+                form->TryToFree->Width(), r.right - r.left);
+    EXPECT_GT(extent.cx, 7 * 4);
+    EXPECT_LE(extent.cx, r.right - r.left);
+    delete form;
 }
 
 TEST(Win32Colors, SystemColoursResolveAndOthersAreMasked) {

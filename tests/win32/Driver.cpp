@@ -8,6 +8,7 @@
 
 #include <psapi.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -152,10 +153,10 @@ int CheckWindow(Program& p) {
     RECT edit;
     GetWindowRect(p.Edit, &edit);
     MapWindowPoints(nullptr, p.Form, reinterpret_cast<POINT*>(&edit), 2);
-    EXPECT(edit.left == S(128) && edit.top == S(86) && edit.right - edit.left == S(33) &&
+    EXPECT(edit.left == S(128) && edit.top == S(86) && edit.right - edit.left == S(56) &&
                edit.bottom - edit.top == S(17),
            "edit box at %ld, %ld size %ld x %ld, expected %d, %d size %d x %d", edit.left, edit.top,
-           edit.right - edit.left, edit.bottom - edit.top, S(128), S(86), S(33), S(17));
+           edit.right - edit.left, edit.bottom - edit.top, S(128), S(86), S(56), S(17));
     WaitFor([&] { return WindowText(p.Edit) != "0"; });
     const long long proposed = std::atoll(WindowText(p.Edit).c_str());
     const long long avail = driven::AvailPhysMiB();
@@ -421,6 +422,149 @@ int CheckAbout(Program& p) {
     return failures ? 1 : 0;
 }
 
+// ---- staying alive during a release (KeepAliveApp) ----
+
+// The lines of KeepAliveApp's log after their time stamp.
+std::vector<std::string> LogLines(const std::string& path) {
+    std::vector<std::string> lines;
+    if (FILE* f = std::fopen(path.c_str(), "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            std::string text = line;
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+            const std::size_t space = text.find(' ');
+            lines.push_back(space == std::string::npos ? text : text.substr(space + 1));
+        }
+        std::fclose(f);
+    }
+    return lines;
+}
+
+int CountLines(const std::vector<std::string>& lines, const std::string& prefix) {
+    int n = 0;
+    for (const std::string& l : lines) n += l.rfind(prefix, 0) == 0;
+    return n;
+}
+
+// The text of another process's window as the system holds it: no message
+// is sent, so it can be read while the program is busy.
+std::string HeldText(HWND wnd) {
+    char text[256] = "";
+    GetWindowTextA(wnd, text, sizeof text);
+    return text;
+}
+
+struct Watched {
+    bool Started = false, Ended = false;
+    bool Hung = false;           // IsHungAppWindow was TRUE at some poll
+    bool TitleMoved = false;     // the application title changed during the call
+    bool TicksAfter = false;     // the title changed again after it
+    int Commits = 0;             // "commit start" lines, once the queue is handled
+    int StatusDuring = 0;        // status reads between commit start and end
+    double Seconds = 0;          // how long the call ran, as the driver saw it
+    std::string Titles;          // the titles seen during the call
+};
+
+// Starts KeepAliveApp, waits for its ticks, types AMOUNT and Enter into the
+// box, and watches the call from outside: IsHungAppWindow on the form and on
+// the application window every 100 ms, the title, and the log. Keys are
+// posted to the box during the call ("1", Enter: acted on, they would start
+// another release once the box is enabled again).
+Watched WatchRelease(const char* exe, const char* mode, bool keepAlive, long long amountMiB) {
+    Watched w;
+    char dir[MAX_PATH] = "";
+    GetTempPathA(sizeof dir, dir);
+    const std::string log = std::string(dir) + "keepalive-" + std::to_string(GetCurrentProcessId()) + "-" + mode +
+                            (keepAlive ? "" : "-off") + ".log";
+    DeleteFileA(log.c_str());
+    Program p;
+    if (!p.Start(exe, "\"" + log + "\" " + mode + (keepAlive ? "" : " --no-keepalive"))) return w;
+    HWND app = p.WaitForApplicationWindow();
+    EXPECT(app && p.Edit, "no application window or no edit box");
+    if (!app || !p.Edit) return w;
+    const std::string firstTitle = HeldText(app);
+    EXPECT(WaitFor([&] { return HeldText(app) != firstTitle; }, 10000), "no tick changed the title \"%s\"",
+           firstTitle.c_str());
+    const std::string amount = std::to_string(amountMiB);
+    SendMessageA(p.Edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(amount.c_str()));
+    PostMessageA(p.Edit, WM_CHAR, 13, 1);
+    w.Started = WaitFor([&] { return CountLines(LogLines(log), "commit start") > 0; }, 20000);
+    EXPECT(w.Started, "%s: the release did not start", mode);
+    if (!w.Started) return w;
+    const ULONGLONG start = GetTickCount64();
+    const std::string title = HeldText(app);
+    PostMessageA(p.Edit, WM_CHAR, '1', 1);
+    PostMessageA(p.Edit, WM_CHAR, 13, 1);
+    w.Ended = WaitFor(
+        [&] {
+            // Title and hung state taken first, the log read after: what was
+            // seen while the log still shows the call running came during it.
+            const bool hung = IsHungAppWindow(p.Form) || IsHungAppWindow(app);
+            const std::string now = HeldText(app);
+            const std::vector<std::string> lines = LogLines(log);
+            if (CountLines(lines, "commit end") + CountLines(lines, "commit refused") > 0) return true;
+            if (hung) w.Hung = true;
+            if (now != title) {
+                w.TitleMoved = true;
+                if (w.Titles.find("\"" + now + "\"") == std::string::npos) w.Titles += " \"" + now + "\"";
+            }
+            return false;
+        },
+        120000);
+    w.Seconds = static_cast<double>(GetTickCount64() - start) / 1000.0;
+    EXPECT(w.Ended, "%s: the release did not end", mode);
+    // Two more ticks: the loop runs again and has handled what was queued.
+    for (int tick = 0; tick < 2; ++tick) {
+        const std::string before = HeldText(app);
+        if (!WaitFor([&] { return HeldText(app) != before; }, 30000)) break;
+        w.TicksAfter = tick == 1;
+    }
+    // A second release started by the queued keys runs to its end first.
+    WaitFor([&] {
+        const std::vector<std::string> lines = LogLines(log);
+        return CountLines(lines, "commit start") == CountLines(lines, "commit end") + CountLines(lines, "commit refused");
+    }, 30000);
+    const std::vector<std::string> lines = LogLines(log);
+    w.Commits = CountLines(lines, "commit start");
+    bool during = false;
+    for (const std::string& l : lines) {
+        if (l.rfind("commit start", 0) == 0) during = true;
+        if (l.rfind("commit end", 0) == 0 || l.rfind("commit refused", 0) == 0) during = false;
+        if (during && l.rfind("status", 0) == 0) ++w.StatusDuring;
+    }
+    std::printf("%s%s: %.1f s; hung %d, title \"%s\" moved %d%s, ticks after %d, commits %d, status reads during %d\n",
+                mode, keepAlive ? "" : " without keep-alive", w.Seconds, w.Hung, title.c_str(), w.TitleMoved,
+                w.Titles.c_str(), w.TicksAfter, w.Commits, w.StatusDuring);
+    DeleteFileA(log.c_str());
+    return w;
+}
+
+// The 8 s release of a slow memory system: never hung, no tick, the keys
+// typed meanwhile dropped. Without the keep-alive the same watch sees the
+// window hung and the keys acted on afterwards, which shows it can.
+int CheckAlive(const char* exe) {
+    const Watched on = WatchRelease(exe, "slow", true, 100);
+    EXPECT(on.Ended && !on.Hung, "IsHungAppWindow reported the window hung during the release");
+    EXPECT(on.Ended && !on.TitleMoved && on.StatusDuring == 0, "a tick was handled during the release");
+    EXPECT(on.TicksAfter, "the ticks did not resume after the release");
+    EXPECT(on.Commits == 1, "%d releases: the keys typed during the first were acted on", on.Commits);
+    const Watched off = WatchRelease(exe, "slow", false, 100);
+    EXPECT(off.Ended && off.Hung, "without the keep-alive the window was never seen hung: the check sees nothing");
+    EXPECT(off.Commits == 2, "without the keep-alive %d releases: the queued keys were not seen acted on",
+           off.Commits);
+    return failures ? 1 : 0;
+}
+
+// A real release that takes several seconds here (about 3 s a GiB under Wine).
+int CheckAliveReal(const char* exe) {
+    const long long amount = std::min(2048LL, driven::AvailPhysMiB() / 4);
+    const Watched w = WatchRelease(exe, "real", true, amount);
+    EXPECT(w.Ended && !w.Hung, "IsHungAppWindow reported the window hung during the %lld MiB release", amount);
+    EXPECT(w.Ended && !w.TitleMoved && w.StatusDuring == 0, "a tick was handled during the release");
+    EXPECT(w.Commits == 1, "%d releases", w.Commits);
+    return failures ? 1 : 0;
+}
+
 int CheckClose(Program& p) {
     PostMessageA(p.Form, WM_CLOSE, 0, 0);
     const DWORD waited = WaitForSingleObject(p.Info.hProcess, 10000);
@@ -514,10 +658,14 @@ int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IONBF, 0);
     if (argc != 3 && argc != 4)
         return std::printf("usage: driver resources|window|title|amount|ontop|about|screenshot|minimise|close "
-                           "PELVORIN.EXE [DPI]\n"),
+                           "PELVORIN.EXE [DPI]\n"
+                           "       driver alive|alive-real KEEPALIVEAPP.EXE\n"),
                2;
     if (std::string(argv[1]) == "resources") return CheckResources(argv[2]);
     if (!std::getenv("DISPLAY")) return std::printf("no DISPLAY: skipped\n"), 77;
+    // These two drive KeepAliveApp, not Pelvorin.exe.
+    if (std::string(argv[1]) == "alive") return CheckAlive(argv[2]);
+    if (std::string(argv[1]) == "alive-real") return CheckAliveReal(argv[2]);
     screenDpi = BecomeDpiAware();
     if (argc == 4 && screenDpi != std::atoi(argv[3]))
         return std::printf("the screen is at %d pixels per inch, not %s\n", screenDpi, argv[3]), 1;

@@ -6,6 +6,8 @@
 #include <psapi.h>
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "os/MemoryStatus.h"
@@ -29,11 +31,35 @@ TEST(Win32Memory, StatusIsTheSystemsWithFullCounts) {
     EXPECT_LE(s.AvailVirtual, s.TotalVirtual);
 }
 
+bool Resident(const void* page) {
+    PSAPI_WORKING_SET_EX_INFORMATION info{};
+    info.VirtualAddress = const_cast<void*>(page);
+    return QueryWorkingSetEx(GetCurrentProcess(), &info, sizeof info) && info.VirtualAttributes.Valid;
+}
+
+// Two whole steps and a page: the keep-alive comes after each whole step,
+// when the pages before it are resident and those after it not yet.
 TEST(Win32Memory, CommitResidentMakesEveryPageResidentAndReleaseFreesIt) {
-    const std::uint64_t bytes = 4 * MiB + 4096;  // not a whole number of MiB
+    const std::uint64_t bytes = 2 * os::CommitStep + 4096;
     os::MemorySystem& memory = os::SystemMemory();
-    void* block = memory.CommitResident(bytes);
+    // At the k-th call: is the last page of step k resident, and the first
+    // page of step k + 1?
+    std::vector<std::pair<bool, bool>> atCall;
+    char* base = nullptr;
+    const std::function<void()> keepAlive = [&] {
+        const std::uint64_t boundary = (atCall.size() + 1) * os::CommitStep;
+        atCall.emplace_back(Resident(base + boundary - 4096), Resident(base + boundary));
+    };
+    // VirtualAlloc hands out the lowest free range that fits: reserve one to
+    // learn where the block will go, then give it back.
+    base = static_cast<char*>(VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_NOACCESS));
+    ASSERT_NE(base, nullptr);
+    VirtualFree(base, 0, MEM_RELEASE);
+    void* block = memory.CommitResident(bytes, keepAlive);
     ASSERT_NE(block, nullptr);
+    ASSERT_EQ(block, base) << "the block went elsewhere than the range just free";
+    const std::pair<bool, bool> doneNotYet{true, false};
+    EXPECT_EQ(atCall, (std::vector<std::pair<bool, bool>>{doneNotYet, doneNotYet}));
 
     MEMORY_BASIC_INFORMATION mbi{};
     ASSERT_NE(VirtualQuery(block, &mbi, sizeof mbi), 0u);
@@ -63,7 +89,9 @@ TEST(Win32Memory, ARefusedCommitGivesNoBlock) {
     const std::uint64_t refused[] = {0, std::uint64_t{1} << 60, ~std::uint64_t{0}};
     for (std::uint64_t bytes : refused) {
         SCOPED_TRACE(bytes);
-        EXPECT_EQ(os::SystemMemory().CommitResident(bytes), nullptr);
+        int calls = 0;
+        EXPECT_EQ(os::SystemMemory().CommitResident(bytes, [&] { ++calls; }), nullptr);
+        EXPECT_EQ(calls, 0);
     }
     os::SystemMemory().Release(nullptr, 0);  // no block: nothing happens
 }

@@ -42,14 +42,16 @@ class Program {
 public:
     ~Program() { Stop(); }
 
-    // A Unix path (from CMake) is reached through Wine's Z: drive.
-    bool Start(std::string exe) {
+    // A Unix path (from CMake) is reached through Wine's Z: drive; `args`
+    // go on the command line as they are.
+    bool Start(std::string exe, const std::string& args = "") {
         if (!exe.empty() && exe[0] == '/') {
             exe = "Z:" + exe;
             for (char& c : exe)
                 if (c == '/') c = '\\';
         }
         std::string command = "\"" + exe + "\"";
+        if (!args.empty()) command += " " + args;
         STARTUPINFOA si{};
         si.cb = sizeof si;
         if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &Info)) {

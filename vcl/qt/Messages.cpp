@@ -14,9 +14,12 @@
 #include <QPointer>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "vcl/Forms.h"
 #include "vcl/Messages.h"
+#include "vcl/qt/QtBridge.h"
 
 namespace {
 
@@ -49,6 +52,8 @@ struct Peer {
     std::unique_ptr<Dispatcher> Dispatch;
     QPointer<QGuiApplication> Watched;
     bool Active = false;
+    // Posted during a busy section (vcl/Forms.h), delivered after it.
+    std::vector<std::pair<std::uintptr_t, TMessage>> Held;
 
     void Deliver(std::uintptr_t id, TMessage& m) {
         auto it = Targets.find(id);
@@ -86,6 +91,10 @@ struct Peer {
 bool Dispatcher::event(QEvent* e) {
     if (e->type() != PostedMessageType) return QObject::event(e);
     auto* pm = static_cast<PostedMessage*>(e);
+    if (Application && Application->Busy()) {
+        State().Held.emplace_back(pm->Id, pm->Message);
+        return true;
+    }
     State().Deliver(pm->Id, pm->Message);
     return true;
 }
@@ -99,6 +108,16 @@ Peer& State() {
 std::uintptr_t IdOf(THandle wnd) { return reinterpret_cast<std::uintptr_t>(wnd); }
 
 }  // namespace
+
+// Posted again ahead of the normal-priority events queued meanwhile, which
+// were posted after them.
+void qtbridge::ReleaseHeldMessages() {
+    Peer& s = State();
+    std::vector<std::pair<std::uintptr_t, TMessage>> held;
+    held.swap(s.Held);
+    for (const auto& m : held)
+        QCoreApplication::postEvent(s.Dispatch.get(), new PostedMessage(m.first, m.second), Qt::HighEventPriority);
+}
 
 THandle AllocateHWnd(TWndMethod method) {
     Peer& s = State();

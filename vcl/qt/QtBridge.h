@@ -37,6 +37,10 @@ void SetX11IconName(QWidget* window, const String& name);
 // of a top-level window whose size is fixed; does nothing off X11.
 void SetX11FixedFrame(QWidget* window);
 
+// Delivers the messages posted to hidden windows (vcl/Messages.h) that a
+// busy section held back, in order and before those posted since.
+void ReleaseHeldMessages();
+
 // The program's icon with every image of its .ico, from the resources.
 QIcon ProgramIcon();
 // Makes it the icon of every top-level window (on X11 their _NET_WM_ICON).

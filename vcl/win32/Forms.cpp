@@ -502,3 +502,26 @@ void TApplication::ProcessMessages() {
         win32::Dispatch(msg);
     }
 }
+
+// Windows calls a window hung when its thread has not retrieved a message
+// for 5 s. Here the thread retrieves them without acting on any: the
+// keyboard and mouse messages queued meanwhile are taken off and dropped,
+// the windows repaint what they show, and the last PeekMessage leaves the
+// rest (timer ticks, posted messages, a click on the frame) queued for when
+// the work is done. Messages sent by other threads are handled inside
+// PeekMessage, as always.
+void TApplication::KeepAlive() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+    }
+    while (PeekMessageA(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+    }
+    // A window whose painting does not validate it stays in the queue: a
+    // bounded number of rounds.
+    for (int i = 0; i < 32 && PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i) DispatchMessageA(&msg);
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+}
+
+void TApplication::BusyStarted() {}
+
+void TApplication::BusyEnded() {}

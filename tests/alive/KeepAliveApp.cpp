@@ -1,0 +1,113 @@
+// The real main window with a memory system the test chooses, to watch the
+// program while it releases memory:
+//
+//   KeepAliveApp LOG slow|real [--no-keepalive]
+//
+// "slow": a commit that takes 8 s and allocates nothing (it sleeps in 20 ms
+// steps, calling the keep-alive between them), whose status changes on every
+// read, so every tick changes the figures and the title. "real": the
+// system's own memory. --no-keepalive leaves the keep-alive uncalled, as a
+// commit in one piece would, so a check can see what it catches without it.
+// LOG gets a line per event, each with the milliseconds since start:
+// "T status N" (the available MiB handed out), "T commit start BYTES",
+// "T commit end", "T release".
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "main_window/MyMemory.h"
+#include "os/MemoryStatus.h"
+
+namespace {
+
+constexpr std::uint64_t MiB = 1048576;
+const auto Started = std::chrono::steady_clock::now();
+
+class Log {
+public:
+    explicit Log(std::string path) : FPath(std::move(path)) {}
+    void Line(const std::string& text) const {
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Started).count();
+        std::ofstream out(FPath, std::ios::app);
+        out << ms << ' ' << text << '\n';
+    }
+
+private:
+    std::string FPath;
+};
+
+class LoggedMemory : public os::MemorySystem {
+public:
+    LoggedMemory(const Log& log, bool slow, bool keepAlive) : FLog(log), FSlow(slow), FKeepAlive(keepAlive) {}
+
+    os::MemoryStatus Status() override {
+        os::MemoryStatus s;
+        if (FSlow) {
+            s.TotalPhys = 16384 * MiB;
+            s.AvailPhys = (8192 - FReads % 4096) * MiB;  // a new figure on every read
+            s.TotalPageFile = 16384 * MiB;
+            s.AvailPageFile = 12288 * MiB;
+            s.TotalVirtual = std::uint64_t{1} << 47;
+            s.AvailVirtual = s.TotalVirtual - 64 * MiB;
+        } else {
+            s = os::SystemMemory().Status();
+        }
+        ++FReads;
+        FLog.Line("status " + std::to_string(s.AvailPhys / MiB));
+        return s;
+    }
+
+    os::MemoryLimit GroupLimit(const os::MemoryStatus& machine) override {
+        return FSlow ? os::MemoryLimit{} : os::SystemMemory().GroupLimit(machine);
+    }
+
+    void* CommitResident(std::uint64_t bytes, const std::function<void()>& keepAlive) override {
+        FLog.Line("commit start " + std::to_string(bytes));
+        const std::function<void()> none;
+        const std::function<void()>& passed = FKeepAlive ? keepAlive : none;
+        void* block = &FBlock;
+        if (FSlow) {
+            for (int step = 0; step < 400; ++step) {
+                if (step > 0 && passed) passed();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        } else {
+            block = os::SystemMemory().CommitResident(bytes, passed);
+        }
+        FLog.Line(block ? "commit end" : "commit refused");
+        return block;
+    }
+
+    void Release(void* block, std::uint64_t bytes) override {
+        if (!FSlow) os::SystemMemory().Release(block, bytes);
+        FLog.Line("release");
+    }
+
+private:
+    const Log& FLog;
+    bool FSlow, FKeepAlive;
+    std::uint64_t FReads = 0;
+    char FBlock = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3 || (std::strcmp(argv[2], "slow") != 0 && std::strcmp(argv[2], "real") != 0)) return 2;
+    const bool keepAlive = !(argc > 3 && std::strcmp(argv[3], "--no-keepalive") == 0);
+    const Log log(argv[1]);
+    LoggedMemory memory(log, std::strcmp(argv[2], "slow") == 0, keepAlive);
+    Application->Initialize(argc, argv);
+    Application->SetTitle("Pelvorin");
+    Application->CreateForm(MyMemory);
+    MyMemory->AboutComp->SetMemorySystem(&memory);
+    log.Line("started");
+    Application->Run();
+    log.Line("ended");
+    return 0;
+}

@@ -1,0 +1,337 @@
+// KeepAliveApp (the real main window, tests/alive/KeepAliveApp.cpp) on X11
+// under a window manager, watched through the test's own display connection
+// while it releases memory: the window answers the window manager's ping
+// (_NET_WM_PING, sent as a window manager sends it), no tick changes its
+// title, and keys typed meanwhile are dropped. Without the keep-alive the
+// same watch sees the pings wait for the end of the call and the keys acted
+// on afterwards, which shows what it catches.
+// GoogleTest first: Xlib's macros (None, Bool) break its headers.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+bool Eventually(const std::function<bool()>& done, Clock::duration within) {
+    const auto until = Clock::now() + within;
+    while (Clock::now() < until) {
+        if (done()) return true;
+        usleep(20000);
+    }
+    return done();
+}
+
+// KeepAliveApp's log lines, without their time stamps.
+std::vector<std::string> LogLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t space = line.find(' ');
+        lines.push_back(space == std::string::npos ? line : line.substr(space + 1));
+    }
+    return lines;
+}
+
+int CountLines(const std::vector<std::string>& lines, const std::string& prefix) {
+    return static_cast<int>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+}
+
+int Ended(const std::vector<std::string>& lines) {
+    return CountLines(lines, "commit end") + CountLines(lines, "commit refused");
+}
+
+class App {
+public:
+    App(const std::string& log, const char* mode, bool keepAlive) {
+        FPid = fork();
+        if (FPid == 0) {
+            execl(KEEPALIVE_APP, KEEPALIVE_APP, log.c_str(), mode, keepAlive ? nullptr : "--no-keepalive",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~App() {
+        if (FPid <= 0) return;
+        kill(FPid, SIGTERM);
+        for (int i = 0; i < 100 && waitpid(FPid, nullptr, WNOHANG) == 0; ++i) usleep(50000);
+        if (waitpid(FPid, nullptr, WNOHANG) == 0) {
+            kill(FPid, SIGKILL);
+            waitpid(FPid, nullptr, 0);
+        }
+    }
+    pid_t Pid() const { return FPid; }
+
+private:
+    pid_t FPid = -1;
+};
+
+void Xdotool(const std::string& args) {
+    const std::string command = "xdotool " + args + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) ADD_FAILURE() << command;
+}
+
+struct Watched {
+    bool Started = false, Finished = false;
+    int PingsSent = 0;
+    int AnsweredDuring = 0;  // replies received while the log showed the call running
+    int AnsweredAfter = 0;   // replies received once it had ended
+    bool TitleMoved = false;
+    bool TicksAfter = false;
+    int Commits = 0;
+    int StatusDuring = 0;
+    double Seconds = 0;
+};
+
+class KeepAliveX11 : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY";
+        FDisplay = XOpenDisplay(nullptr);
+        if (!FDisplay) GTEST_SKIP() << "cannot open the display";
+        FRoot = DefaultRootWindow(FDisplay);
+        if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "no xdotool";
+        if (!Property(FRoot, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).size()) GTEST_SKIP() << "no window manager";
+        // The ping's answer goes to the root window for the clients that
+        // select SubstructureRedirect there (the window manager) and, as Qt
+        // sends it, StructureNotify; others send it with SubstructureNotify.
+        XSelectInput(FDisplay, FRoot, StructureNotifyMask | SubstructureNotifyMask);
+        FProtocols = XInternAtom(FDisplay, "WM_PROTOCOLS", False);
+        FPing = XInternAtom(FDisplay, "_NET_WM_PING", False);
+    }
+    void TearDown() override {
+        if (FDisplay) XCloseDisplay(FDisplay);
+    }
+
+    std::vector<unsigned long> Property(Window w, const char* name, Atom type) {
+        Atom actual;
+        int format;
+        unsigned long n = 0, left;
+        unsigned char* data = nullptr;
+        std::vector<unsigned long> out;
+        if (XGetWindowProperty(FDisplay, w, XInternAtom(FDisplay, name, False), 0, 4096, False, type, &actual,
+                               &format, &n, &left, &data) == Success &&
+            data && format == 32)
+            out.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + n);
+        if (data) XFree(data);
+        return out;
+    }
+
+    std::string Text(Window w, const char* name) {
+        Atom actual;
+        int format;
+        unsigned long n = 0, left;
+        unsigned char* data = nullptr;
+        std::string out;
+        if (XGetWindowProperty(FDisplay, w, XInternAtom(FDisplay, name, False), 0, 1024, False, AnyPropertyType,
+                               &actual, &format, &n, &left, &data) == Success &&
+            data && format == 8)
+            out.assign(reinterpret_cast<char*>(data), n);
+        if (data) XFree(data);
+        return out;
+    }
+
+    // The program's managed window captioned "Pelvorin".
+    Window FindWindow(pid_t pid) {
+        for (unsigned long w : Property(FRoot, "_NET_CLIENT_LIST", XA_WINDOW)) {
+            const std::vector<unsigned long> owner = Property(w, "_NET_WM_PID", XA_CARDINAL);
+            if (!owner.empty() && static_cast<pid_t>(owner[0]) == pid && Text(w, "WM_NAME") == "Pelvorin") return w;
+        }
+        return 0;
+    }
+
+    std::string Title(Window w) { return Text(w, "_NET_WM_ICON_NAME"); }
+
+    // As a window manager pings: to the client window, with a time stamp
+    // the answer carries back.
+    void SendPing(Window w, long stamp) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = FProtocols;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(FPing);
+        e.xclient.data.l[1] = stamp;
+        e.xclient.data.l[2] = static_cast<long>(w);
+        XSendEvent(FDisplay, w, False, NoEventMask, &e);
+        XFlush(FDisplay);
+    }
+
+    // The stamps of the answers to pings of window w received so far.
+    std::vector<long> Answers(Window w) {
+        std::vector<long> stamps;
+        while (XPending(FDisplay)) {
+            XEvent e;
+            XNextEvent(FDisplay, &e);
+            if (e.type == ClientMessage && e.xclient.message_type == FProtocols &&
+                static_cast<Atom>(e.xclient.data.l[0]) == FPing && static_cast<Window>(e.xclient.data.l[2]) == w)
+                stamps.push_back(e.xclient.data.l[1]);
+        }
+        return stamps;
+    }
+
+    // Starts KeepAliveApp, waits for its ticks, types AMOUNT and Enter into
+    // the box, then pings the window every PING while the call runs and
+    // types Tab, "1", Enter (acted on, they would start another release once
+    // the box is enabled again).
+    Watched WatchRelease(const char* mode, bool keepAlive, long long amountMiB, Clock::duration ping) {
+        Watched w;
+        char path[] = "/tmp/keepalive-XXXXXX";
+        const int fd = mkstemp(path);
+        if (fd < 0) {
+            ADD_FAILURE() << "no log file";
+            return w;
+        }
+        close(fd);
+        const std::string log = path;
+        App app(log, mode, keepAlive);
+        Window win = 0;
+        EXPECT_TRUE(Eventually([&] { return (win = FindWindow(app.Pid())) != 0; }, 20s)) << "no window";
+        if (!win) return unlink(path), w;
+        std::string title;
+        EXPECT_TRUE(Eventually([&] { return (title = Title(win)).rfind("Ridi Zur : ", 0) == 0; }, 10s)) << title;
+        EXPECT_TRUE(Eventually([&] { return Title(win) != title; }, 10s)) << "no tick changed " << title;
+        Xdotool("windowactivate --sync " + std::to_string(win));
+        Xdotool("key --clearmodifiers ctrl+a");
+        Xdotool("type " + std::to_string(amountMiB));
+        Xdotool("key Return");
+        w.Started = Eventually([&] { return CountLines(LogLines(log), "commit start") > 0; }, 20s);
+        EXPECT_TRUE(w.Started) << mode << ": the release did not start";
+        if (!w.Started) return unlink(path), w;
+        const auto start = Clock::now();
+        Xdotool("key Tab 1 Return");
+        // The title written by the last tick before the call may reach the
+        // server only with the call's first keep-alive, when Qt flushes its
+        // output: the title is taken once a whole tick interval has passed.
+        bool titleTaken = false;
+        std::map<long, bool> pending;  // stamp -> sent
+        long stamp = 1000;
+        auto next = Clock::now();
+        const auto until = Clock::now() + 120s;
+        for (;;) {
+            if (Clock::now() >= next) {
+                SendPing(win, ++stamp);
+                pending[stamp] = true;
+                ++w.PingsSent;
+                next = Clock::now() + ping;
+            }
+            // Answers and title taken first, the log read after: what was
+            // seen while the log still shows the call running came during it.
+            const std::vector<long> answers = Answers(win);
+            const std::string now = Title(win);
+            const bool ended = Ended(LogLines(log)) > 0;
+            for (long s : answers)
+                if (pending.erase(s)) ended ? ++w.AnsweredAfter : ++w.AnsweredDuring;
+            if (!ended && !titleTaken && Clock::now() - start >= 600ms) {
+                title = now;
+                titleTaken = true;
+            }
+            if (!ended && titleTaken && now != title) w.TitleMoved = true;
+            if (ended || Clock::now() > until) {
+                w.Finished = ended;
+                break;
+            }
+            usleep(10000);
+        }
+        w.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        // The answers still owed, once the loop runs again.
+        Eventually([&] {
+            for (long s : Answers(win))
+                if (pending.erase(s)) ++w.AnsweredAfter;
+            return pending.empty();
+        }, 30s);
+        // A second release started by the typed keys runs to its end first;
+        // then two more ticks: the loop has handled what was queued.
+        Eventually([&] {
+            const std::vector<std::string> lines = LogLines(log);
+            return CountLines(lines, "commit start") == Ended(lines);
+        }, 30s);
+        for (int tick = 0; tick < 2; ++tick) {
+            const std::string before = Title(win);
+            if (!Eventually([&] { return Title(win) != before; }, 30s)) break;
+            w.TicksAfter = tick == 1;
+        }
+        const std::vector<std::string> lines = LogLines(log);
+        w.Commits = CountLines(lines, "commit start");
+        bool during = false;
+        for (const std::string& l : lines) {
+            if (l.rfind("commit start", 0) == 0) during = true;
+            if (l.rfind("commit end", 0) == 0 || l.rfind("commit refused", 0) == 0) during = false;
+            if (during && l.rfind("status", 0) == 0) ++w.StatusDuring;
+        }
+        std::printf("%s%s: %.1f s; %d pings, %d answered during the call, %d after; title moved %d, ticks after %d, "
+                    "commits %d, status reads during %d\n",
+                    mode, keepAlive ? "" : " without keep-alive", w.Seconds, w.PingsSent, w.AnsweredDuring,
+                    w.AnsweredAfter, w.TitleMoved, w.TicksAfter, w.Commits, w.StatusDuring);
+        unlink(path);
+        return w;
+    }
+
+    Display* FDisplay = nullptr;
+    Window FRoot = 0;
+    Atom FProtocols = 0, FPing = 0;
+};
+
+// The 8 s release of a slow memory system, a ping a second. Every ping is
+// answered while the call still runs (a window manager offers to end a
+// window that leaves it unanswered for a few seconds); the last one may
+// have been sent just as the call ended.
+TEST_F(KeepAliveX11, SlowReleaseAnswersPingsAndActsOnNothing) {
+    const Watched on = WatchRelease("slow", true, 100, 1s);
+    ASSERT_TRUE(on.Finished);
+    EXPECT_GE(on.PingsSent, 5);
+    EXPECT_GE(on.AnsweredDuring, on.PingsSent - 1);
+    EXPECT_FALSE(on.TitleMoved) << "a tick changed the title during the call";
+    EXPECT_EQ(on.StatusDuring, 0) << "a tick read the memory status during the call";
+    EXPECT_TRUE(on.TicksAfter) << "the ticks did not resume";
+    EXPECT_EQ(on.Commits, 1) << "the keys typed during the call were acted on";
+}
+
+// The same watch without the keep-alive: the pings wait for the end of the
+// call, and the keys typed meanwhile start a second release afterwards.
+TEST_F(KeepAliveX11, WithoutTheKeepAliveTheWatchSeesTheWindowStuck) {
+    const Watched off = WatchRelease("slow", false, 100, 1s);
+    ASSERT_TRUE(off.Finished);
+    EXPECT_EQ(off.AnsweredDuring, 0);
+    EXPECT_EQ(off.AnsweredAfter, off.PingsSent);
+    EXPECT_EQ(off.Commits, 2);
+}
+
+// One real release of a third of the memory available (at most 8 GiB),
+// which takes a few seconds here (0.35-0.4 s a GiB of memory touched
+// before, more of memory never touched since boot), pinged four times a
+// second. Two thirds stay available to the machine.
+TEST_F(KeepAliveX11, RealReleaseAnswersPings) {
+    long long availKiB = 0;
+    std::ifstream meminfo("/proc/meminfo");
+    for (std::string key; meminfo >> key;)
+        if (key == "MemAvailable:") meminfo >> availKiB;
+    const long long amount = std::min(8192LL, availKiB / 1024 / 3);
+    ASSERT_GE(amount, 256) << "too little memory available for the check";
+    const Watched w = WatchRelease("real", true, amount, 250ms);
+    ASSERT_TRUE(w.Finished);
+    EXPECT_GE(w.AnsweredDuring, 1);
+    EXPECT_GE(w.AnsweredDuring, w.PingsSent - 1);
+    EXPECT_FALSE(w.TitleMoved);
+    EXPECT_EQ(w.StatusDuring, 0);
+    EXPECT_EQ(w.Commits, 1);
+}
+
+}  // namespace
