@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/AboutComp/AboutBoxPixels.h"
+#include "tests/alive/KeepAliveLog.h"
 #include "tests/main_window/MainWindowPixels.h"
 #include "vcl/System.h"
 
@@ -424,27 +425,9 @@ int CheckAbout(Program& p) {
 
 // ---- staying alive during a release (KeepAliveApp) ----
 
-// The lines of KeepAliveApp's log after their time stamp.
-std::vector<std::string> LogLines(const std::string& path) {
-    std::vector<std::string> lines;
-    if (FILE* f = std::fopen(path.c_str(), "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f)) {
-            std::string text = line;
-            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-            const std::size_t space = text.find(' ');
-            lines.push_back(space == std::string::npos ? text : text.substr(space + 1));
-        }
-        std::fclose(f);
-    }
-    return lines;
-}
-
-int CountLines(const std::vector<std::string>& lines, const std::string& prefix) {
-    int n = 0;
-    for (const std::string& l : lines) n += l.rfind(prefix, 0) == 0;
-    return n;
-}
+using keepalive::CountLines;
+using keepalive::Ended;
+using keepalive::LogLines;
 
 // The text of another process's window as the system holds it: no message
 // is sent, so it can be read while the program is busy.
@@ -502,7 +485,7 @@ Watched WatchRelease(const char* exe, const char* mode, bool keepAlive, long lon
             const bool hung = IsHungAppWindow(p.Form) || IsHungAppWindow(app);
             const std::string now = HeldText(app);
             const std::vector<std::string> lines = LogLines(log);
-            if (CountLines(lines, "commit end") + CountLines(lines, "commit refused") > 0) return true;
+            if (Ended(lines) > 0) return true;
             if (hung) w.Hung = true;
             if (now != title) {
                 w.TitleMoved = true;
@@ -522,16 +505,11 @@ Watched WatchRelease(const char* exe, const char* mode, bool keepAlive, long lon
     // A second release started by the queued keys runs to its end first.
     WaitFor([&] {
         const std::vector<std::string> lines = LogLines(log);
-        return CountLines(lines, "commit start") == CountLines(lines, "commit end") + CountLines(lines, "commit refused");
+        return CountLines(lines, "commit start") == Ended(lines);
     }, 30000);
     const std::vector<std::string> lines = LogLines(log);
     w.Commits = CountLines(lines, "commit start");
-    bool during = false;
-    for (const std::string& l : lines) {
-        if (l.rfind("commit start", 0) == 0) during = true;
-        if (l.rfind("commit end", 0) == 0 || l.rfind("commit refused", 0) == 0) during = false;
-        if (during && l.rfind("status", 0) == 0) ++w.StatusDuring;
-    }
+    w.StatusDuring = keepalive::StatusDuringCalls(lines);
     std::printf("%s%s: %.1f s; hung %d, title \"%s\" moved %d%s, ticks after %d, commits %d, status reads during %d\n",
                 mode, keepAlive ? "" : " without keep-alive", w.Seconds, w.Hung, title.c_str(), w.TitleMoved,
                 w.Titles.c_str(), w.TicksAfter, w.Commits, w.StatusDuring);

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/alive/KeepAliveLog.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -38,25 +40,9 @@ bool Eventually(const std::function<bool()>& done, Clock::duration within) {
     return done();
 }
 
-// KeepAliveApp's log lines, without their time stamps.
-std::vector<std::string> LogLines(const std::string& path) {
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        const std::size_t space = line.find(' ');
-        lines.push_back(space == std::string::npos ? line : line.substr(space + 1));
-    }
-    return lines;
-}
-
-int CountLines(const std::vector<std::string>& lines, const std::string& prefix) {
-    return static_cast<int>(
-        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
-}
-
-int Ended(const std::vector<std::string>& lines) {
-    return CountLines(lines, "commit end") + CountLines(lines, "commit refused");
-}
+using keepalive::CountLines;
+using keepalive::Ended;
+using keepalive::LogLines;
 
 class App {
 public:
@@ -270,12 +256,7 @@ protected:
         }
         const std::vector<std::string> lines = LogLines(log);
         w.Commits = CountLines(lines, "commit start");
-        bool during = false;
-        for (const std::string& l : lines) {
-            if (l.rfind("commit start", 0) == 0) during = true;
-            if (l.rfind("commit end", 0) == 0 || l.rfind("commit refused", 0) == 0) during = false;
-            if (during && l.rfind("status", 0) == 0) ++w.StatusDuring;
-        }
+        w.StatusDuring = keepalive::StatusDuringCalls(lines);
         std::printf("%s%s: %.1f s; %d pings, %d answered during the call, %d after; title moved %d, ticks after %d, "
                     "commits %d, status reads during %d\n",
                     mode, keepAlive ? "" : " without keep-alive", w.Seconds, w.PingsSent, w.AnsweredDuring,
