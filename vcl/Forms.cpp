@@ -68,13 +68,7 @@ void TForm::ChangeScale(int M, int D) {
     for (int i = 0; i < ControlCount(); ++i) Controls(i)->ChangeScale(M, D);
 }
 
-void TForm::ScaleToScreen() {
-    if (!FPixelsPerInch) return;
-    const int screen = ScreenPixelsPerInch();
-    if (screen <= 0 || screen == FPixelsPerInch) return;
-    ChangeScale(screen, FPixelsPerInch);
-    FPixelsPerInch = screen;
-}
+void TForm::ScaleToScreen() { ScreenDpiChanged(ScreenPixelsPerInch()); }
 
 void TForm::ScreenDpiChanged(int dpi) {
     if (!FPixelsPerInch || dpi <= 0 || dpi == FPixelsPerInch) return;
