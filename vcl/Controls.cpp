@@ -132,3 +132,34 @@ void TWinControl::ChangeScale(int M, int D) {
 }
 
 bool TWinControl::Focused() const { return FPeer && FPeer->Focused(); }
+
+void TWinControl::GetTabOrderList(std::vector<TWinControl*>& list) const {
+    std::vector<TWinControl*> children;
+    for (TControl* c : FControls)
+        if (auto* w = dynamic_cast<TWinControl*>(c)) children.push_back(w);
+    std::stable_sort(children.begin(), children.end(),
+                     [](const TWinControl* a, const TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
+    for (TWinControl* child : children) {
+        list.push_back(child);
+        child->GetTabOrderList(list);
+    }
+}
+
+TWinControl* TWinControl::FindNextControl(const TWinControl* current, bool forward) const {
+    std::vector<TWinControl*> list;
+    GetTabOrderList(list);
+    if (!forward) std::reverse(list.begin(), list.end());
+    const auto canFocus = [this](const TWinControl* c) {
+        if (!c->TabStop()) return false;
+        for (const TControl* p = c; p && p != this; p = p->Parent())
+            if (!p->Visible() || !p->Enabled()) return false;
+        return true;
+    };
+    const auto at = std::find(list.begin(), list.end(), current);
+    const std::size_t start = at == list.end() ? 0 : static_cast<std::size_t>(at - list.begin()) + 1;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        TWinControl* c = list[(start + i) % list.size()];
+        if (canFocus(c)) return c;
+    }
+    return nullptr;
+}

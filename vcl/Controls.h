@@ -1,6 +1,7 @@
 // Visual controls. Each control keeps its native counterpart (a QWidget, an
 // HWND, ...) behind a Peer that the backend defines; the portable class only
-// stores the properties and tells its peer what changed.
+// stores the properties and tells its peer what changed. What a backend
+// defines and what it calls is listed in vcl/Backend.h.
 #pragma once
 
 #include <vector>
@@ -15,7 +16,8 @@ enum class TChange { Bounds, Text, Font, Color, Visible, Enabled, Parent, Transp
 
 class TControl : public TComponent {
 public:
-    // The backend's native counterpart of one control.
+    // The backend's native counterpart of one control (defined by the
+    // backend, one class per control class).
     struct Peer {
         virtual ~Peer() = default;
         virtual void Changed(TChange what) = 0;
@@ -76,8 +78,9 @@ public:
     void* Handle();
 
 protected:
-    // Backend: makes FPeer for this class. Called once the control has what
-    // its native counterpart needs (a parent for child controls).
+    // Defined by the backend: makes FPeer for this class. Called once the
+    // control has what its native counterpart needs (a parent for child
+    // controls).
     virtual void CreatePeer() {}
     void Changed(TChange what);
     void DestroyPeer();
@@ -123,6 +126,18 @@ public:
     void SetTabStop(bool v) { FTabStop = v; }
     void SetFocus();
     bool Focused() const;
+    // The windowed controls on this one in tab order (TabOrder, then the
+    // order they came in), each followed by its own list: the order the
+    // keyboard focus goes round a form in, the controls on panels included,
+    // as the classic library orders tab stops per parent.
+    void GetTabOrderList(std::vector<TWinControl*>& list) const;
+    // The control the focus goes to from `current` with Tab (`forward`) or
+    // Shift+Tab: the next tab stop in that list that is visible and
+    // enabled, its parents up to this one as well, going round; the first
+    // (or last) when `current` is none of them. Null when none can take
+    // the focus. The backends move the focus with it, and a form's first
+    // activation focuses FindNextControl(nullptr).
+    TWinControl* FindNextControl(const TWinControl* current, bool forward = true) const;
     // This control first, then the controls it parents.
     void ChangeScale(int M, int D) override;
 

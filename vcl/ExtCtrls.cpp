@@ -1,5 +1,7 @@
 #include "vcl/ExtCtrls.h"
 
+#include <algorithm>
+
 #include "vcl/Forms.h"
 
 TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) { UpdateTimer(); }
@@ -43,4 +45,12 @@ TShape::TShape(TComponent* AOwner) : TGraphicControl(AOwner) {
 void TShape::SetShape(TShapeType v) {
     FShape = v;
     Changed(TChange::Shape);
+}
+
+void TShape::FitShape(int& x, int& y, int& w, int& h) const {
+    if (FShape != TShapeType::stSquare && FShape != TShapeType::stRoundSquare && FShape != TShapeType::stCircle) return;
+    const int side = std::min(w, h);
+    x += (w - side) / 2;
+    y += (h - side) / 2;
+    w = h = side;
 }

@@ -12,13 +12,13 @@ public:
     bool Enabled() const { return FEnabled; }
     void SetEnabled(bool v);
     TNotifyEvent OnTimer;
-    // Backend: the interval has passed.
+    // Called by the backend: the interval has passed.
     void Timer();
 
     struct Peer;
 
 private:
-    void UpdateTimer();  // backend: (re)starts or stops the native timer
+    void UpdateTimer();  // defined by the backend: (re)starts or stops the native timer
     unsigned FInterval = 1000;
     bool FEnabled = true;
     Peer* FPeer = nullptr;
@@ -33,7 +33,7 @@ public:
     void SetBevelOuter(TBevelCut v);
 
 protected:
-    void CreatePeer() override;  // backend
+    void CreatePeer() override;  // defined by the backend
 
 private:
     TBevelCut FBevelOuter = TBevelCut::bvRaised;
@@ -48,9 +48,12 @@ public:
     void SetShape(TShapeType v);
     TBrush* Brush() { return &FBrush; }
     TPen* Pen() { return &FPen; }
+    // Where the shape goes in the rectangle X, Y, W, H: squares and circles
+    // take the largest square that fits, centred in it; the others all of it.
+    void FitShape(int& x, int& y, int& w, int& h) const;
 
 protected:
-    void CreatePeer() override;  // backend
+    void CreatePeer() override;  // defined by the backend
 
 private:
     TShapeType FShape = TShapeType::stRectangle;

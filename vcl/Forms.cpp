@@ -87,6 +87,20 @@ void TForm::VisibleChanging(bool visible) {
     if (visible) ScaleToScreen();
 }
 
+void TForm::Hide() { SetVisible(false); }
+
+void TForm::Close() {
+    if (FModal) {
+        if (FModalResult == mrNone) FModalResult = mrCancel;
+        return;
+    }
+    if (Application && Application->MainForm() == this) {
+        Application->Terminate();
+        return;
+    }
+    Hide();
+}
+
 void TForm::Activate() {
     if (FActivated) return;
     FActivated = true;

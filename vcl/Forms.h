@@ -38,7 +38,8 @@ public:
     void SetPixelsPerInch(int v);
     // Scales the layout to the screen the form is on, when they differ.
     void ScaleToScreen();
-    // Backend: the form's window went to a screen of DPI pixels per inch.
+    // Called by the backend: the form's window went to a screen of DPI
+    // pixels per inch.
     void ScreenDpiChanged(int dpi);
     TIcon* Icon() { return &FIcon; }
 
@@ -55,35 +56,47 @@ public:
 
     TNotifyEvent OnActivate;
 
-    // Backend.
+    // Defined by the backend: shows the form and brings it to the front,
+    // activated.
     void Show();
-    // Shows the form where it would go, but leaves the activation and the
-    // keyboard focus with the window that has them; the form then takes no
-    // activation later either (the window of a program that is ending).
+    // Defined by the backend: shows the form where it would go, but leaves
+    // the activation and the keyboard focus with the window that has them;
+    // the form then takes no activation later either (the window of a
+    // program that is ending).
     void ShowNoActivate();
     void Hide();
+    // What closing a form does, whether the program asks or the user closes
+    // the window (the backend calls it for the window's close box): a modal
+    // form ends its modal loop, with mrCancel unless a result was set; the
+    // main form ends the application; any other form is hidden (the classic
+    // library's caHide) and shows again on the next Show.
     void Close();
-    // Shows the form modally over the application's other forms and returns
-    // once it is closed; the message loop keeps running meanwhile.
+    // Defined by the backend: shows the form modally over the application's
+    // other forms and returns once it is closed; the message loop keeps
+    // running meanwhile, and ending the application ends the box.
     TModalResult ShowModal();
     TModalResult ModalResult() const { return FModalResult; }
     void SetModalResult(TModalResult v) { FModalResult = v; }
 
-    // Backend: the form took the keyboard focus. OnActivate runs the first
-    // time only: the form stays the application's active form when another
-    // program is activated and back, when it is restored, or when a modal
-    // box it opened closes.
+    // Called by the backend: the form took the keyboard focus. OnActivate
+    // runs the first time only: the form stays the application's active
+    // form when another program is activated and back, when it is restored,
+    // or when a modal box it opened closes.
     void Activate();
-    // Backend: a right click at screen position X, Y.
+    // Called by the backend: a right click at screen position X, Y.
     void ContextPopup(int X, int Y);
 
 protected:
-    void CreatePeer() override;  // backend
-    // Backend: the frame's extra width and height for the current border.
+    void CreatePeer() override;  // defined by the backend
+    // Defined by the backend: the frame's extra width and height for the
+    // current border.
     TSize FrameSize() const;
-    // Backend: the pixels per inch of the screen the form's window is on.
+    // Defined by the backend: the pixels per inch of the screen the form's
+    // window is on.
     int ScreenPixelsPerInch() const;
     void VisibleChanging(bool visible) override;
+    // Set by the backend's ShowModal while its modal loop runs.
+    bool FModal = false;
 
 private:
     TBorderStyle FBorderStyle = TBorderStyle::bsSizeable;
@@ -102,7 +115,8 @@ public:
     TApplication();
     ~TApplication() override;
 
-    // Backend: makes the platform ready (argc and argv go to the toolkit).
+    // Defined by the backend: makes the platform ready (argc and argv go to
+    // the toolkit).
     void Initialize(int argc = 0, char** argv = nullptr);
 
     // The text of the application's taskbar entry.
@@ -124,7 +138,7 @@ public:
     // Asks the message loop to end; a quit request handled by the loop.
     void Terminate();
     bool Terminated() const { return FTerminated; }
-    // Backend: handles the messages waiting, then returns.
+    // Defined by the backend: handles the messages waiting, then returns.
     void ProcessMessages();
     // A busy section: a long piece of work on this thread (TryFree) during
     // which the program acts on nothing (no timer tick, no key, click or
@@ -134,26 +148,27 @@ public:
     void BeginBusy();
     void EndBusy();
     bool Busy() const { return FBusy > 0; }
-    // Backend: called often during a busy section (every 50-250 ms), it
-    // answers the system's liveness checks (the window manager's ping,
+    // Defined by the backend; called often during a busy section (every
+    // 50-250 ms), it answers the system's liveness checks (the window manager's ping,
     // Windows' hung-window test) and repaints what the windows already
     // show; input that arrived meanwhile is dropped. Outside a busy section
     // it behaves as inside one.
     void KeepAlive();
-    // Backend: the window that owns the taskbar entry (HWND, or the main
-    // form's X window in the Qt build); null before there is one.
+    // Defined by the backend: the window that owns the taskbar entry (HWND,
+    // or the main form's X window in the Qt build); null before there is one.
     void* Handle();
 
     struct Peer;
 
 private:
     friend class TForm;  // a main form destroyed early stops being the main form
-    void FormCreated(TForm* form);  // backend
-    void TitleChanged();            // backend
-    void RunLoop();                 // backend
-    void PostQuit();                // backend
-    void BusyStarted();             // backend: the outermost section began
-    void BusyEnded();               // backend: the outermost section ended
+    // Defined by the backend.
+    void FormCreated(TForm* form);
+    void TitleChanged();
+    void RunLoop();
+    void PostQuit();
+    void BusyStarted();  // the outermost section began
+    void BusyEnded();    // the outermost section ended
 
     String FTitle;
     TForm* FMainForm = nullptr;

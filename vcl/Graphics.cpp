@@ -37,6 +37,15 @@ void TIcon::Assign(const TIcon* other) {
     SetData(other ? other->FData : std::vector<std::uint8_t>{});
 }
 
+std::uint32_t ClassicSchemeRGB(TColor color) {
+    switch (color) {
+    case clWindow: return 0xFFFFFF;
+    case clWindowText: return 0x000000;
+    case clBtnFace: return 0xC0C0C0;
+    default: return static_cast<std::uint32_t>(color) & 0xFFFFFFu;
+    }
+}
+
 bool IdentToColor(const String& ident, TColor& color) {
     static const struct {
         const char* name;

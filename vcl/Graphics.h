@@ -22,8 +22,12 @@ constexpr TColor clWindow = static_cast<TColor>(0x80000005u);
 constexpr TColor clWindowText = static_cast<TColor>(0x80000008u);
 constexpr TColor clBtnFace = static_cast<TColor>(0x8000000Fu);
 
-// A system colour resolved to $00BBGGRR (backend: the platform's scheme).
+// Defined by the backend: a system colour resolved to $00BBGGRR in the
+// platform's scheme.
 std::uint32_t ColorToRGB(TColor color);
+// The same in the classic Windows scheme, which the forms were laid out
+// against: the scheme of the backends that have no system colours.
+std::uint32_t ClassicSchemeRGB(TColor color);
 // clBlack, clWhite, ... or a number; false for an unknown name.
 bool IdentToColor(const String& ident, TColor& color);
 
@@ -79,7 +83,7 @@ private:
     int FCharset = DEFAULT_CHARSET;
 };
 
-// The pixel size of text drawn in a font (backend).
+// Defined by the backend: the pixel size of text drawn in a font.
 TSize TextExtent(const TFont& font, const String& text);
 
 enum class TBrushStyle { bsSolid, bsClear };
@@ -118,7 +122,7 @@ private:
 class TIcon : public TGraphicsObject {
 public:
     TIcon() = default;
-    ~TIcon() override;  // backend: frees the native icon
+    ~TIcon() override;  // defined by the backend: frees the native icon
     TIcon(const TIcon&) = delete;
     TIcon& operator=(const TIcon&) = delete;
 
@@ -127,13 +131,14 @@ public:
     // Replaces the image; the native icon is made again on the next Handle().
     void SetData(std::vector<std::uint8_t> data);
     void Assign(const TIcon* other);
-    // Backend: HICON on Windows, a QIcon* in the Qt build; null when empty.
+    // Defined by the backend: HICON on Windows, a QIcon* in the Qt build;
+    // null when empty or not an icon.
     void* Handle();
 
     struct Peer;
 
 private:
-    void ReleaseHandle();  // backend
+    void ReleaseHandle();  // defined by the backend
     std::vector<std::uint8_t> FData;
     Peer* FPeer = nullptr;
 };

@@ -22,7 +22,7 @@ public:
     void Add(TMenuItem* item);
     void Remove(TMenuItem* item);
     TMenuItem* Parent() const { return FParent; }
-    // Runs OnClick; the backend calls it when the item is chosen.
+    // Runs OnClick. Called by the backend when the item is chosen.
     void Click();
 
 private:
@@ -37,8 +37,8 @@ public:
     explicit TPopupMenu(TComponent* AOwner);
     ~TPopupMenu() override;
     TMenuItem* Items() { return FItems; }
-    // Backend: shows the menu at screen position X, Y and returns once it is
-    // closed; a chosen item's Click has run by then.
+    // Defined by the backend: shows the menu at screen position X, Y and
+    // returns once it is closed; a chosen item's Click has run by then.
     void Popup(int X, int Y);
 
 private:

@@ -1,9 +1,15 @@
 // Window messages for non-visual components: hidden message windows
 // (AllocateHWnd), posted messages and the default window procedure.
 //
-// Windows: a real hidden top-level window of our own class. Qt build: a
-// message target of ours; posted messages travel through the Qt event loop,
-// and changes of the application's activation arrive as WM_ACTIVATEAPP.
+// The four functions at the end are defined by the backend. Windows: a real
+// hidden top-level window of our own class. Qt build: a message target of
+// ours; posted messages travel through the Qt event loop, and changes of
+// the application's activation arrive as WM_ACTIVATEAPP. Null build: a
+// target in the null backend's own queue.
+//
+// A method that throws ends its exception there, as every window procedure
+// of the library does: the message counts as handled (Result 0) and the
+// loop goes on. An exception must not unwind through the system's frames.
 //
 // <windows.h> defines the WM_/SW_/WS_EX_/GWL_ names below as macros with the
 // same values: a Windows file that needs both includes this header first.

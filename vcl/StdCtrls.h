@@ -14,7 +14,7 @@ public:
     void SetBounds(int left, int top, int width, int height) override;
 
 protected:
-    void CreatePeer() override;  // backend
+    void CreatePeer() override;  // defined by the backend
     void TextChanged() override { AdjustBounds(); }
     void FontChanged() override { AdjustBounds(); }
 
@@ -30,13 +30,14 @@ public:
     bool AutoSize() const { return FAutoSize; }
     void SetAutoSize(bool v) { FAutoSize = v; }
     TKeyPressEvent OnKeyPress;
-    // Backend: a character typed into the box, before the box takes it.
+    // Called by the backend: a character typed into the box, before the
+    // box takes it.
     void KeyPress(char& key);
-    // Backend: the user changed the text in the native box.
+    // Called by the backend: the user changed the text in the native box.
     void TextEdited(const String& text);
 
 protected:
-    void CreatePeer() override;  // backend
+    void CreatePeer() override;  // defined by the backend
 
 private:
     bool FAutoSize = true;

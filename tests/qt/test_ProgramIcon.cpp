@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "vcl/Forms.h"
-#include "vcl/qt/QtBridge.h"
+#include "vcl/qt/Private.h"
 
 namespace {
 

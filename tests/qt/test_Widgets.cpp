@@ -10,7 +10,7 @@
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
 #include "vcl/StdCtrls.h"
-#include "vcl/qt/QtBridge.h"
+#include "vcl/qt/Private.h"
 
 namespace {
 
@@ -173,6 +173,56 @@ private slots:
         QCOMPARE(ticks, 3);
         delete box;
         delete owner;
+    }
+
+    // The window's close box sends a QCloseEvent (QWidget::close does the
+    // same): a form that is neither modal nor the main form is hidden, the
+    // library's Visible with it, and the next Show shows the window again.
+    void closeBoxHidesTheFormAndShowShowsItAgain() {
+        TForm* f = MakeForm(40, 30);
+        auto* w = static_cast<QWidget*>(f->Handle());
+        for (int round = 0; round < 2; ++round) {
+            f->Show();
+            QVERIFY(w->isVisible());
+            QVERIFY(f->Visible());
+            w->close();
+            QVERIFY(!w->isVisible());
+            QVERIFY(!f->Visible());
+        }
+        delete f;
+    }
+
+    // Tab and Shift+Tab follow the library's tab order, through a panel's
+    // boxes, whatever order the widgets were made in.
+    void tabFollowsTheTabOrderThroughPanels() {
+        TForm* f = MakeForm(200, 100);
+        auto edit = [f](TWinControl* parent, int order) {
+            auto* e = new TEdit(f);
+            e->SetParent(parent);
+            e->SetTabOrder(order);
+            return e;
+        };
+        TEdit* last = edit(f, 2);
+        auto* panel = new TPanel(f);
+        panel->SetParent(f);
+        panel->SetTabOrder(1);
+        TEdit* inner = edit(panel, 0);
+        TEdit* first = edit(f, 0);
+        f->Show();
+        auto* w = static_cast<QWidget*>(f->Handle());
+        QApplication::setActiveWindow(w);
+        QTRY_VERIFY(first->Focused());
+        const struct {
+            Qt::KeyboardModifiers Modifiers;
+            TEdit* To;
+        } steps[] = {{Qt::NoModifier, inner},   {Qt::NoModifier, last},   {Qt::NoModifier, first},
+                     {Qt::ShiftModifier, last}, {Qt::ShiftModifier, inner}};
+        for (const auto& step : steps) {
+            QTest::keyClick(QApplication::focusWidget(), step.Modifiers == Qt::ShiftModifier ? Qt::Key_Backtab : Qt::Key_Tab,
+                            step.Modifiers);
+            QVERIFY(step.To->Focused());
+        }
+        delete f;
     }
 
     void disabledTimerDoesNotTick() {

@@ -389,6 +389,62 @@ TEST_F(Win32Backend, FirstActivationFocusesTheFirstControlInTabOrderAndRaisesOnA
     EXPECT_EQ(second->Text(), "");
 }
 
+// Tab and Shift+Tab go round the library's tab order, into a panel's
+// boxes, from the box and from the form itself.
+TEST_F(Win32Backend, TabAndShiftTabFollowTheTabOrderThroughPanels) {
+    auto form = MakeForm();
+    auto edit = [&form](TWinControl* parent, int order, int top) {
+        auto* e = new TEdit(form.get());
+        e->SetParent(parent);
+        e->SetTabOrder(order);
+        e->SetTop(top);
+        return e;
+    };
+    TEdit* last = edit(form.get(), 2, 80);
+    auto* panel = new TPanel(form.get());
+    panel->SetParent(form.get());
+    panel->SetBounds(0, 30, 150, 40);
+    panel->SetTabOrder(1);
+    TEdit* inner = edit(panel, 0, 5);
+    TEdit* first = edit(form.get(), 0, 0);
+    form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == Wnd(form.get()); }));
+    EXPECT_TRUE(first->Focused());
+    const struct {
+        bool Shift;
+        TEdit* To;
+    } steps[] = {{false, inner}, {false, last}, {false, first}, {true, last}, {true, inner}, {true, first}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.To == inner ? "inner" : step.To == last ? "last" : "first");
+        HWND from = GetFocus();
+        BYTE keys[256];
+        GetKeyboardState(keys);
+        keys[VK_SHIFT] = step.Shift ? 0x80 : 0;
+        SetKeyboardState(keys);
+        SendMessageA(from, WM_KEYDOWN, VK_TAB, 1);
+        keys[VK_SHIFT] = 0;
+        SetKeyboardState(keys);
+        EXPECT_TRUE(step.To->Focused());
+    }
+}
+
+// The close box (WM_CLOSE) on a form that is neither modal nor the main
+// form hides it, the library's Visible with it; the next Show shows it.
+TEST_F(Win32Backend, TheCloseBoxHidesAFormAndShowShowsItAgain) {
+    auto form = MakeForm();
+    HWND wnd = Wnd(form.get());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        form->Show();
+        ASSERT_TRUE(PumpUntil([wnd] { return IsWindowVisible(wnd) != FALSE; }));
+        EXPECT_TRUE(form->Visible());
+        PostMessageA(wnd, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(PumpUntil([wnd] { return !IsWindowVisible(wnd); }));
+        EXPECT_FALSE(form->Visible());
+        EXPECT_FALSE(Application->Terminated());
+    }
+}
+
 TEST_F(Win32Backend, TimersTickThroughTheMessageLoopAndStop) {
     TTimer timer(nullptr);  // before any window: the timer works anyway
     int ticks = 0;

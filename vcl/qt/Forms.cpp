@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "vcl/Forms.h"
-#include "vcl/qt/QtBridge.h"
+#include "vcl/qt/Private.h"
 
 using qtbridge::ToQ;
 
@@ -31,7 +31,7 @@ namespace {
 // (the program must not act on it, neither now nor once the work is done),
 // and a form's close request waits for the end of the section. Everything
 // else, the window manager's ping and the repaints among it, goes through.
-class BusyFilter : public QObject {
+class TBusyFilter : public QObject {
 public:
     std::vector<QPointer<QWidget>> CloseLater;
 
@@ -77,7 +77,7 @@ protected:
 struct TApplication::Peer {
     QApplication* Owned = nullptr;  // null when the QApplication is someone else's
     int Argc = 0;
-    std::unique_ptr<BusyFilter> Busy;  // while a busy section runs
+    std::unique_ptr<TBusyFilter> Busy;  // while a busy section runs
 };
 
 namespace {
@@ -105,22 +105,11 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     TFormPeer* FPeer;
 };
-
-// The form's first control in tab order that can take the keyboard focus.
-TWinControl* FirstTabStop(TWinControl* parent) {
-    std::vector<TWinControl*> candidates;
-    for (int i = 0; i < parent->ControlCount(); ++i) {
-        auto* c = dynamic_cast<TWinControl*>(parent->Controls(i));
-        if (c && c->TabStop() && c->Enabled() && c->Visible()) candidates.push_back(c);
-    }
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](TWinControl* a, TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
-    return candidates.empty() ? nullptr : candidates.front();
-}
 
 class TFormPeer : public TControl::Peer {
     friend class TFormWidget;
@@ -186,7 +175,6 @@ public:
         if (FixedSize() && FWidget->windowHandle()) qtbridge::SetX11FixedFrame(FWidget);
     }
     QWidget* Widget() const { return FWidget.data(); }
-    QEventLoop* ModalLoop = nullptr;
 
 private:
     bool FixedSize() const { return FForm->BorderStyle() != TBorderStyle::bsSizeable &&
@@ -293,7 +281,7 @@ private:
             }
         }
         FWidget->show();
-        if (TWinControl* first = FirstTabStop(FForm)) {
+        if (TWinControl* first = FForm->FindNextControl(nullptr)) {
             if (!FWidget->focusWidget()) first->SetFocus();
         }
     }
@@ -328,15 +316,25 @@ void TFormWidget::contextMenuEvent(QContextMenuEvent* e) {
     e->accept();
 }
 
+// The window's close box (or QWidget::close): the library decides what
+// closing does (TForm::Close), and hides the window itself where it goes.
 void TFormWidget::closeEvent(QCloseEvent* e) {
-    e->accept();
+    e->ignore();
+    FPeer->Form()->Close();
+}
+
+// Tab and Shift+Tab on any control of the form: the focus goes round the
+// library's tab order (TWinControl::FindNextControl), not Qt's chain.
+bool TFormWidget::focusNextPrevChild(bool next) {
     TForm* form = FPeer->Form();
-    if (FPeer->ModalLoop) {
-        if (form->ModalResult() == mrNone) form->SetModalResult(mrCancel);
-        FPeer->ModalLoop->quit();
-    } else if (Application && Application->MainForm() == form) {
-        Application->Terminate();
-    }
+    const QWidget* focused = focusWidget();
+    std::vector<TWinControl*> list;
+    form->GetTabOrderList(list);
+    const TWinControl* current = nullptr;
+    for (TWinControl* c : list)
+        if (focused && c->Handle() == focused) current = c;
+    if (TWinControl* to = form->FindNextControl(current, next)) to->SetFocus();
+    return true;
 }
 
 void TFormWidget::showEvent(QShowEvent* e) {
@@ -389,20 +387,12 @@ void TForm::ShowNoActivate() {
     SetVisible(true);
 }
 
-void TForm::Hide() { SetVisible(false); }
-
-void TForm::Close() {
-    if (QWidget* w = static_cast<QWidget*>(Handle())) w->close();
-}
-
 TModalResult TForm::ShowModal() {
     TFormPeer* peer = FormPeer(this);
     if (!peer || !peer->Widget()) return mrCancel;
     QWidget* w = peer->Widget();
     SetModalResult(mrNone);
     w->setWindowModality(Qt::ApplicationModal);
-    QEventLoop loop;
-    peer->ModalLoop = &loop;
     // A box over the main form belongs to it: transient for its window
     // (WM_TRANSIENT_FOR), so that taskbars give it no entry of its own. Qt
     // writes that hint for dialog windows only, from their parent widget.
@@ -414,12 +404,22 @@ TModalResult TForm::ShowModal() {
             w->setParent(owner, w->windowFlags());
         }
     }
+    FModal = true;
     Show();
-    loop.exec();
-    peer->ModalLoop = nullptr;
+    // Until Close (or the close box) sets a result; a quit request ends the
+    // box too, and stays with the main loop (QCoreApplication::exit ends
+    // it as soon as it runs again).
+    const bool terminatedBefore = Application && Application->Terminated();
+    while (ModalResult() == mrNone) {
+        if (!terminatedBefore && Application && Application->Terminated())
+            SetModalResult(mrCancel);
+        else
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    FModal = false;
     Hide();
     w->setWindowModality(Qt::NonModal);
-    return ModalResult() == mrNone ? mrCancel : ModalResult();
+    return ModalResult();
 }
 
 TApplication::~TApplication() {
@@ -495,13 +495,13 @@ void* TApplication::Handle() {
 
 void TApplication::BusyStarted() {
     if (!FPeer) FPeer = new Peer;
-    if (!FPeer->Busy) FPeer->Busy = std::make_unique<BusyFilter>();
+    if (!FPeer->Busy) FPeer->Busy = std::make_unique<TBusyFilter>();
     if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(FPeer->Busy.get());
 }
 
 void TApplication::BusyEnded() {
     if (!FPeer || !FPeer->Busy) return;
-    std::unique_ptr<BusyFilter> filter = std::move(FPeer->Busy);
+    std::unique_ptr<TBusyFilter> filter = std::move(FPeer->Busy);
     if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(filter.get());
     // What was held back, in the order it came: the close requests, then the
     // messages posted to the hidden windows (queued ahead of any newer event).

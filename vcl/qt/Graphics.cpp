@@ -7,21 +7,13 @@
 #include <QIcon>
 #include <QPixmap>
 
-#include "vcl/qt/QtBridge.h"
+#include "vcl/qt/Private.h"
 
 struct TIcon::Peer {
     QIcon Icon;
 };
 
-std::uint32_t ColorToRGB(TColor color) {
-    // The classic Windows scheme, which the forms were laid out against.
-    switch (color) {
-    case clWindow: return 0xFFFFFF;
-    case clWindowText: return 0x000000;
-    case clBtnFace: return 0xC0C0C0;
-    default: return static_cast<std::uint32_t>(color) & 0xFFFFFFu;
-    }
-}
+std::uint32_t ColorToRGB(TColor color) { return ClassicSchemeRGB(color); }
 
 namespace qtbridge {
 

@@ -5,7 +5,7 @@
 #include <QMenu>
 #include <map>
 
-#include "vcl/qt/QtBridge.h"
+#include "vcl/qt/Private.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 
 #include "vcl/Forms.h"
 #include "vcl/Messages.h"
-#include "vcl/qt/QtBridge.h"
+#include "vcl/qt/Private.h"
 
 namespace {
 
@@ -29,9 +29,9 @@ struct Target {
 
 const QEvent::Type PostedMessageType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-class PostedMessage : public QEvent {
+class TPostedMessage : public QEvent {
 public:
-    PostedMessage(std::uintptr_t id, const TMessage& m) : QEvent(PostedMessageType), Id(id), Message(m) {}
+    TPostedMessage(std::uintptr_t id, const TMessage& m) : QEvent(PostedMessageType), Id(id), Message(m) {}
     std::uintptr_t Id;
     TMessage Message;
 };
@@ -39,7 +39,7 @@ public:
 struct Peer;
 Peer& State();
 
-class Dispatcher : public QObject {
+class TDispatcher : public QObject {
 public:
     bool event(QEvent* e) override;
 };
@@ -49,7 +49,7 @@ struct Peer {
     // the copy its caller holds.
     std::map<std::uintptr_t, std::shared_ptr<Target>> Targets;
     std::uintptr_t NextId = 1;
-    std::unique_ptr<Dispatcher> Dispatch;
+    std::unique_ptr<TDispatcher> Dispatch;
     QPointer<QGuiApplication> Watched;
     bool Active = false;
     // Posted during a busy section (vcl/Forms.h), delivered after it.
@@ -59,7 +59,12 @@ struct Peer {
         auto it = Targets.find(id);
         if (it == Targets.end()) return;
         std::shared_ptr<Target> keep = it->second;
-        keep->Method(m);
+        // Qt's event dispatch must not be unwound (vcl/Messages.h).
+        try {
+            keep->Method(m);
+        } catch (...) {
+            m.Result = 0;
+        }
     }
 
     void ActivationChanged(Qt::ApplicationState state) {
@@ -88,9 +93,9 @@ struct Peer {
     }
 };
 
-bool Dispatcher::event(QEvent* e) {
+bool TDispatcher::event(QEvent* e) {
     if (e->type() != PostedMessageType) return QObject::event(e);
-    auto* pm = static_cast<PostedMessage*>(e);
+    auto* pm = static_cast<TPostedMessage*>(e);
     if (Application && Application->Busy()) {
         State().Held.emplace_back(pm->Id, pm->Message);
         return true;
@@ -101,7 +106,7 @@ bool Dispatcher::event(QEvent* e) {
 
 Peer& State() {
     static Peer peer;
-    if (!peer.Dispatch) peer.Dispatch = std::make_unique<Dispatcher>();
+    if (!peer.Dispatch) peer.Dispatch = std::make_unique<TDispatcher>();
     return peer;
 }
 
@@ -116,7 +121,7 @@ void qtbridge::ReleaseHeldMessages() {
     std::vector<std::pair<std::uintptr_t, TMessage>> held;
     held.swap(s.Held);
     for (const auto& m : held)
-        QCoreApplication::postEvent(s.Dispatch.get(), new PostedMessage(m.first, m.second), Qt::HighEventPriority);
+        QCoreApplication::postEvent(s.Dispatch.get(), new TPostedMessage(m.first, m.second), Qt::HighEventPriority);
 }
 
 THandle AllocateHWnd(TWndMethod method) {
@@ -137,7 +142,7 @@ bool PostWindowMessage(THandle wnd, unsigned msg, std::uintptr_t wParam, std::in
     m.Msg = msg;
     m.WParam = wParam;
     m.LParam = lParam;
-    QCoreApplication::postEvent(s.Dispatch.get(), new PostedMessage(IdOf(wnd), m));
+    QCoreApplication::postEvent(s.Dispatch.get(), new TPostedMessage(IdOf(wnd), m));
     return true;
 }
 

@@ -6,7 +6,7 @@
 #include <QImageReader>
 #include <QPixmap>
 
-#include "vcl/qt/QtBridge.h"
+#include "vcl/qt/Private.h"
 
 namespace qtbridge {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string>
 
-#include "vcl/qt/QtBridge.h"
+#include "vcl/qt/Private.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -2,9 +2,8 @@
 // filled with their colour) and shapes (painted by their parent).
 #include "vcl/ExtCtrls.h"
 
-#include <algorithm>
 
-#include "vcl/win32/Win32.h"
+#include "vcl/win32/Private.h"
 
 // The timer's window exists from the timer's construction on, which may be
 // before any form: a message-only window needs no display and no parent.
@@ -62,81 +61,59 @@ void TTimer::UpdateTimer() {
 
 namespace {
 
-struct PanelPeer : win32::ContainerPeer {
-    explicit PanelPeer(TPanel* panel) : ContainerPeer(panel), Panel(panel) { Create(); }
-    ~PanelPeer() override {
-        if (Font) DeleteObject(Font);
+struct TPanelPeer : win32::TContainerPeer {
+    explicit TPanelPeer(TPanel* panel) : TContainerPeer(panel), FPanel(panel) { CreateWnd(); }
+    ~TPanelPeer() override {
+        if (FFont) DeleteObject(FFont);
     }
 
-    void Create() {
-        HWND parent = win32::ParentWindow(Panel);
+    void CreateWnd() override {
+        HWND parent = win32::ParentWindow(FPanel);
         if (!parent) return;
-        DWORD style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-        if (Panel->Visible()) style |= WS_VISIBLE;
-        if (!Panel->Enabled()) style |= WS_DISABLED;
-        CreateOwnWindow("PelvorinPanel", 0, style, Panel->Left(), Panel->Top(), Panel->Width(), Panel->Height(),
+        const DWORD style = ChildStyle(WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
+        CreateOwnWindow("PelvorinPanel", 0, style, FPanel->Left(), FPanel->Top(), FPanel->Width(), FPanel->Height(),
                         parent);
     }
 
     void PaintBackground(HDC dc, const RECT& client) override {
-        ContainerPeer::PaintBackground(dc, client);
+        TContainerPeer::PaintBackground(dc, client);
         RECT r = client;
-        if (Panel->BevelOuter() == TBevelCut::bvRaised) DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT);
-        if (Panel->BevelOuter() == TBevelCut::bvLowered) DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
-        if (!Panel->Caption().empty()) {
-            if (!Font) Font = win32::MakeFont(*Panel->Font());
-            SelectObject(dc, Font);
+        if (FPanel->BevelOuter() == TBevelCut::bvRaised) DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT);
+        if (FPanel->BevelOuter() == TBevelCut::bvLowered) DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
+        if (!FPanel->Caption().empty()) {
+            if (!FFont) FFont = win32::MakeFont(*FPanel->Font());
+            SelectObject(dc, FFont);
             SetBkMode(dc, TRANSPARENT);
-            SetTextColor(dc, win32::Rgb(Panel->Font()->Color()));
+            SetTextColor(dc, win32::Rgb(FPanel->Font()->Color()));
             r = client;
-            DrawTextA(dc, Panel->Caption().c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+            DrawTextA(dc, FPanel->Caption().c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         }
     }
 
     void Changed(TChange what) override {
-        if (!Wnd) {
-            if (what == TChange::Parent) Create();
-            return;
+        if (ChildWindowChanged(what)) return;
+        if (what == TChange::Font && FFont) {
+            DeleteObject(FFont);
+            FFont = nullptr;
         }
-        switch (what) {
-            case TChange::Bounds:
-                MoveWindow(Wnd, Panel->Left(), Panel->Top(), Panel->Width(), Panel->Height(), TRUE);
-                break;
-            case TChange::Visible:
-                ShowWindow(Wnd, Panel->Visible() ? SW_SHOWNA : SW_HIDE);
-                break;
-            case TChange::Enabled:
-                EnableWindow(Wnd, Panel->Enabled());
-                break;
-            case TChange::Parent:
-                if (HWND parent = win32::ParentWindow(Panel)) ::SetParent(Wnd, parent);
-                break;
-            case TChange::Font:
-                if (Font) DeleteObject(Font);
-                Font = nullptr;
-                InvalidateRect(Wnd, nullptr, FALSE);
-                break;
-            default:
-                InvalidateRect(Wnd, nullptr, FALSE);
-                break;
-        }
+        InvalidateRect(FWnd, nullptr, FALSE);
     }
 
-    TPanel* Panel;
-    HFONT Font = nullptr;
+    TPanel* FPanel;
+    HFONT FFont = nullptr;
 };
 
-struct ShapePeer : win32::ControlPeer {
-    explicit ShapePeer(TShape* shape) : ControlPeer(shape), Shape(shape) { Shown.Update(shape); }
-    ~ShapePeer() override { Shown.Clear(); }
+struct TShapePeer : win32::TControlPeer {
+    explicit TShapePeer(TShape* shape) : TControlPeer(shape), FShape(shape) { FShown.Update(shape); }
+    ~TShapePeer() override { FShown.Clear(); }
 
-    void Changed(TChange) override { Shown.Update(Shape); }
+    void Changed(TChange) override { FShown.Update(FShape); }
 
     // As the VCL's TShape: the pen lies inside the bounds, squares and
     // circles are centred in them.
     void Paint(HDC dc) override {
-        TPen* pen = Shape->Pen();
-        TBrush* brush = Shape->Brush();
+        TPen* pen = FShape->Pen();
+        TBrush* brush = FShape->Brush();
         HPEN hpen = pen->Style() == TPenStyle::psClear ? static_cast<HPEN>(GetStockObject(NULL_PEN))
                                                        : CreatePen(PS_SOLID, pen->Width(), win32::Rgb(pen->Color()));
         HBRUSH hbrush = brush->Style() == TBrushStyle::bsClear ? static_cast<HBRUSH>(GetStockObject(NULL_BRUSH))
@@ -144,21 +121,16 @@ struct ShapePeer : win32::ControlPeer {
         SelectObject(dc, hpen);
         SelectObject(dc, hbrush);
         const int penWidth = pen->Style() == TPenStyle::psClear ? 0 : pen->Width();
-        int x = Shape->Left() + penWidth / 2;
-        int y = Shape->Top() + penWidth / 2;
-        int w = Shape->Width() - penWidth + 1;
-        int h = Shape->Height() - penWidth + 1;
+        int x = FShape->Left() + penWidth / 2;
+        int y = FShape->Top() + penWidth / 2;
+        int w = FShape->Width() - penWidth + 1;
+        int h = FShape->Height() - penWidth + 1;
         if (penWidth == 0) {
             --w;
             --h;
         }
-        const TShapeType type = Shape->Shape();
-        if (type == TShapeType::stSquare || type == TShapeType::stRoundSquare || type == TShapeType::stCircle) {
-            const int side = std::min(w, h);
-            x += (w - side) / 2;
-            y += (h - side) / 2;
-            w = h = side;
-        }
+        const TShapeType type = FShape->Shape();
+        FShape->FitShape(x, y, w, h);
         switch (type) {
             case TShapeType::stRectangle:
             case TShapeType::stSquare:
@@ -179,12 +151,12 @@ struct ShapePeer : win32::ControlPeer {
         if (brush->Style() != TBrushStyle::bsClear) DeleteObject(hbrush);
     }
 
-    TShape* Shape;
-    win32::PaintedArea Shown;
+    TShape* FShape;
+    win32::TPaintedArea FShown;
 };
 
 }  // namespace
 
-void TPanel::CreatePeer() { FPeer = new PanelPeer(this); }
+void TPanel::CreatePeer() { FPeer = new TPanelPeer(this); }
 
-void TShape::CreatePeer() { FPeer = new ShapePeer(this); }
+void TShape::CreatePeer() { FPeer = new TShapePeer(this); }

@@ -1,14 +1,78 @@
-// Win32 forms and the application object.
+// Win32 backend of vcl/Forms.h: forms and the application object, and the
+// DPI and message loop helpers the backend's files share.
 //
 // As in the VCL, the application owns a hidden top-level window: its text is
 // the application title and it carries the taskbar button. Forms are created
 // owned by it, so they get no taskbar button of their own.
 #include "vcl/Forms.h"
 
-#include <algorithm>
 #include <vector>
 
-#include "vcl/win32/Win32.h"
+#include "vcl/win32/Private.h"
+
+namespace win32 {
+
+namespace {
+
+// The DPI functions of newer systems, looked up once: the program must start
+// where user32 and shcore do not have them.
+struct DpiFunctions {
+    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+    using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+    using AdjustWindowRectExForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    GetDpiForWindowFn GetDpiForWindow = nullptr;
+    GetDpiForMonitorFn GetDpiForMonitor = nullptr;
+    AdjustWindowRectExForDpiFn AdjustWindowRectExForDpi = nullptr;
+
+    DpiFunctions() {
+        if (HMODULE user = GetModuleHandleA("user32.dll")) {
+            GetDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(
+                reinterpret_cast<void (*)()>(GetProcAddress(user, "GetDpiForWindow")));
+            AdjustWindowRectExForDpi = reinterpret_cast<AdjustWindowRectExForDpiFn>(
+                reinterpret_cast<void (*)()>(GetProcAddress(user, "AdjustWindowRectExForDpi")));
+        }
+        if (!GetDpiForWindow)
+            if (HMODULE shcore = LoadLibraryA("shcore.dll"))
+                GetDpiForMonitor = reinterpret_cast<GetDpiForMonitorFn>(
+                    reinterpret_cast<void (*)()>(GetProcAddress(shcore, "GetDpiForMonitor")));
+    }
+};
+
+const DpiFunctions& Dpi() {
+    static const DpiFunctions functions;
+    return functions;
+}
+
+}  // namespace
+
+UINT WindowDpi(HWND wnd) {
+    const DpiFunctions& f = Dpi();
+    if (wnd && f.GetDpiForWindow)
+        if (const UINT dpi = f.GetDpiForWindow(wnd)) return dpi;
+    if (wnd && f.GetDpiForMonitor) {
+        UINT x = 0, y = 0;
+        // MDT_EFFECTIVE_DPI (0): the one that applications lay out with.
+        if (SUCCEEDED(f.GetDpiForMonitor(MonitorFromWindow(wnd, MONITOR_DEFAULTTONEAREST), 0, &x, &y)) && y)
+            return y;
+    }
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+    if (screen) ReleaseDC(nullptr, screen);
+    return dpi > 0 ? static_cast<UINT>(dpi) : 96;
+}
+
+void AdjustWindowRectForDpi(RECT& rect, DWORD style, DWORD exStyle, UINT dpi) {
+    const DpiFunctions& f = Dpi();
+    if (f.AdjustWindowRectExForDpi && f.AdjustWindowRectExForDpi(&rect, style, FALSE, exStyle, dpi)) return;
+    AdjustWindowRectEx(&rect, style, FALSE, exStyle);
+}
+
+void Dispatch(const MSG& msg) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+}
+
+}  // namespace win32
 
 struct TApplication::Peer {
     HWND Wnd = nullptr;
@@ -20,7 +84,7 @@ struct TApplication::Peer {
 
 namespace {
 
-struct FormPeer;
+struct TFormPeer;
 
 DWORD WindowStyle(const TForm& form) {
     const TBorderIcons icons = form.BorderIcons();
@@ -57,34 +121,11 @@ SIZE OuterSize(const TForm& form) {
     return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
-// The controls that can take the focus, in tab order, searched through panels.
-void Focusable(TWinControl* parent, std::vector<TWinControl*>& out) {
-    std::vector<TWinControl*> children;
-    for (int i = 0; i < parent->ControlCount(); ++i) {
-        auto* child = dynamic_cast<TWinControl*>(parent->Controls(i));
-        if (child && child->Visible() && child->Enabled()) children.push_back(child);
-    }
-    std::stable_sort(children.begin(), children.end(),
-                     [](TWinControl* a, TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
-    for (TWinControl* child : children) {
-        if (child->TabStop())
-            out.push_back(child);
-        else
-            Focusable(child, out);
-    }
-}
-
-TWinControl* FirstFocusable(TWinControl* parent) {
-    std::vector<TWinControl*> list;
-    Focusable(parent, list);
-    return list.empty() ? nullptr : list.front();
-}
-
 void MinimizeApplication();
 void RestoreApplication();
 
-struct FormPeer : win32::ContainerPeer {
-    explicit FormPeer(TForm* form) : ContainerPeer(form), Form(form) {
+struct TFormPeer : win32::TContainerPeer {
+    explicit TFormPeer(TForm* form) : TContainerPeer(form), FForm(form) {
         const SIZE outer = OuterSize(*form);
         CreateOwnWindow("PelvorinForm", WindowExStyle(*form), WindowStyle(*form), form->Left(), form->Top(), outer.cx,
                         outer.cy, static_cast<HWND>(Application->Handle()));
@@ -92,79 +133,79 @@ struct FormPeer : win32::ContainerPeer {
     }
 
     void ApplyIcon() {
-        HICON icon = static_cast<HICON>(Form->Icon()->Handle());
+        HICON icon = static_cast<HICON>(FForm->Icon()->Handle());
         if (!icon) icon = win32::ProgramIcon();
-        SendMessageA(Wnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-        SendMessageA(Wnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+        SendMessageA(FWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+        SendMessageA(FWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
     }
 
     void ApplyBounds() {
-        const SIZE outer = OuterSize(*Form);
-        SetWindowPos(Wnd, nullptr, Form->Left(), Form->Top(), outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+        const SIZE outer = OuterSize(*FForm);
+        SetWindowPos(FWnd, nullptr, FForm->Left(), FForm->Top(), outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
     void ApplyStyle() {
-        SetWindowLongA(Wnd, GWL_STYLE,
-                       static_cast<LONG>(WindowStyle(*Form) |
-                                         (GetWindowLongA(Wnd, GWL_STYLE) & (WS_VISIBLE | WS_DISABLED | WS_MINIMIZE))));
+        SetWindowLongA(FWnd, GWL_STYLE,
+                       static_cast<LONG>(WindowStyle(*FForm) |
+                                         (GetWindowLongA(FWnd, GWL_STYLE) & (WS_VISIBLE | WS_DISABLED | WS_MINIMIZE))));
         // WS_EX_NOACTIVATE, once ShowNoActivate set it, stays.
         const DWORD kept = WS_EX_TOPMOST | WS_EX_NOACTIVATE;
-        const DWORD ex = WindowExStyle(*Form) & ~kept;
-        SetWindowLongA(Wnd, GWL_EXSTYLE, static_cast<LONG>(ex | (GetWindowLongA(Wnd, GWL_EXSTYLE) & kept)));
+        const DWORD ex = WindowExStyle(*FForm) & ~kept;
+        SetWindowLongA(FWnd, GWL_EXSTYLE, static_cast<LONG>(ex | (GetWindowLongA(FWnd, GWL_EXSTYLE) & kept)));
         // WS_EX_TOPMOST cannot be set as a style: SetWindowPos moves the
         // window into or out of the topmost band and sets or clears it.
-        const bool onTop = Form->FormStyle() == TFormStyle::fsStayOnTop;
-        const SIZE outer = OuterSize(*Form);
-        SetWindowPos(Wnd, onTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, outer.cx, outer.cy,
+        const bool onTop = FForm->FormStyle() == TFormStyle::fsStayOnTop;
+        const SIZE outer = OuterSize(*FForm);
+        SetWindowPos(FWnd, onTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, outer.cx, outer.cy,
                      SWP_NOMOVE | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-        HWND owner = GetWindow(Wnd, GW_OWNER);
-        if (!onTop && owner && (GetWindowLongA(Wnd, GWL_EXSTYLE) & WS_EX_TOPMOST)) {
+        HWND owner = GetWindow(FWnd, GW_OWNER);
+        if (!onTop && owner && (GetWindowLongA(FWnd, GWL_EXSTYLE) & WS_EX_TOPMOST)) {
             // Wine (8) keeps an owned window topmost through HWND_NOTOPMOST;
             // without its owner for the moment of the call, it leaves the band.
-            SetWindowLongPtrA(Wnd, GWLP_HWNDPARENT, 0);
-            SetWindowPos(Wnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-            SetWindowLongPtrA(Wnd, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+            SetWindowLongPtrA(FWnd, GWLP_HWNDPARENT, 0);
+            SetWindowPos(FWnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            SetWindowLongPtrA(FWnd, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
         }
     }
 
     void Changed(TChange what) override {
-        if (!Wnd) return;
+        if (!FWnd) return;
         switch (what) {
             case TChange::Bounds:
-                if (!Syncing) ApplyBounds();
+                if (!FSyncing) ApplyBounds();
                 break;
             case TChange::Text:
-                SetWindowTextA(Wnd, Form->Caption().c_str());
+                SetWindowTextA(FWnd, FForm->Caption().c_str());
                 break;
             case TChange::Style:
                 ApplyStyle();
                 break;
             case TChange::Visible:
-                if (Form->Visible())
+                if (FForm->Visible())
                     ShowForm();
                 else
-                    ShowWindow(Wnd, SW_HIDE);
+                    ShowWindow(FWnd, SW_HIDE);
                 break;
             case TChange::Enabled:
-                EnableWindow(Wnd, Form->Enabled());
+                EnableWindow(FWnd, FForm->Enabled());
                 break;
             default:
-                InvalidateRect(Wnd, nullptr, FALSE);
+                InvalidateRect(FWnd, nullptr, FALSE);
                 break;
         }
     }
 
     void ShowForm() {
-        if (!ShownOnce) {
-            ShownOnce = true;
-            if (Form->Position() == TPosition::poScreenCenter) {
+        if (!FShownOnce) {
+            FShownOnce = true;
+            if (FForm->Position() == TPosition::poScreenCenter) {
                 RECT r;
-                GetWindowRect(Wnd, &r);
+                GetWindowRect(FWnd, &r);
                 const int w = r.right - r.left, h = r.bottom - r.top;
-                Form->SetBounds((GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2,
-                                Form->Width(), Form->Height());
+                FForm->SetBounds((GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2,
+                                FForm->Width(), FForm->Height());
             }
-            if (Application->MainForm() == Form) {
+            if (Application->MainForm() == FForm) {
                 // The taskbar button is the application window's: it is shown
                 // with the main form, at size 0 x 0 in the screen's centre (as
                 // the VCL does), which the task bar lists and the user never sees.
@@ -174,27 +215,27 @@ struct FormPeer : win32::ContainerPeer {
                 ShowWindow(app, SW_SHOWNOACTIVATE);
             }
         }
-        if (GetWindowLongA(Wnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE) {
-            ShowWindow(Wnd, SW_SHOWNOACTIVATE);
+        if (GetWindowLongA(FWnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE) {
+            ShowWindow(FWnd, SW_SHOWNOACTIVATE);
             return;
         }
-        ShowWindow(Wnd, SW_SHOW);
-        SetForegroundWindow(Wnd);
+        ShowWindow(FWnd, SW_SHOW);
+        SetForegroundWindow(FWnd);
     }
 
     void FocusOnActivation() {
-        if (SavedFocus && IsWindow(SavedFocus) && IsWindowEnabled(SavedFocus) && IsChild(Wnd, SavedFocus)) {
-            ::SetFocus(SavedFocus);
+        if (FSavedFocus && IsWindow(FSavedFocus) && IsWindowEnabled(FSavedFocus) && IsChild(FWnd, FSavedFocus)) {
+            ::SetFocus(FSavedFocus);
             return;
         }
-        if (!FocusedOnce) {
-            FocusedOnce = true;
-            if (TWinControl* first = FirstFocusable(Form)) {
+        if (!FFocusedOnce) {
+            FFocusedOnce = true;
+            if (TWinControl* first = FForm->FindNextControl(nullptr)) {
                 first->SetFocus();
                 if (first->Focused()) return;
             }
         }
-        ::SetFocus(Wnd);
+        ::SetFocus(FWnd);
     }
 
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override {
@@ -202,27 +243,27 @@ struct FormPeer : win32::ContainerPeer {
             case WM_ACTIVATE:
                 if (LOWORD(wp) == WA_INACTIVE) {
                     HWND focus = GetFocus();
-                    SavedFocus = focus && IsChild(Wnd, focus) ? focus : nullptr;
+                    FSavedFocus = focus && IsChild(FWnd, focus) ? focus : nullptr;
                     return 0;
                 }
                 if (!HIWORD(wp)) {
                     FocusOnActivation();
-                    Form->Activate();
+                    FForm->Activate();
                 }
                 return 0;
             case WM_CLOSE:
-                Form->Close();
+                FForm->Close();
                 return 0;
             case WM_KEYDOWN:
                 // The focus is on the form itself (after the focused box was
                 // disabled): Tab brings it to the first control again.
                 if (wp == VK_TAB) {
-                    win32::FocusNextControl(Wnd);
+                    win32::FocusNextControl(FWnd, GetKeyState(VK_SHIFT) >= 0);
                     return 0;
                 }
                 break;
             case WM_SYSCOMMAND:
-                if ((wp & 0xFFF0) == SC_MINIMIZE && Application && Application->MainForm() == Form) {
+                if ((wp & 0xFFF0) == SC_MINIMIZE && Application && Application->MainForm() == FForm) {
                     MinimizeApplication();
                     return 0;
                 }
@@ -231,14 +272,14 @@ struct FormPeer : win32::ContainerPeer {
                 // Right clicks on the form or a panel on it; other child windows
                 // (the edit box) show their own menu.
                 HWND target = reinterpret_cast<HWND>(wp);
-                auto* targetPeer = static_cast<win32::ControlPeer*>(GetPropA(target, win32::PeerProp));
-                if (target != Wnd && !(IsChild(Wnd, target) && dynamic_cast<win32::ContainerPeer*>(targetPeer))) break;
+                auto* targetPeer = static_cast<win32::TControlPeer*>(GetPropA(target, win32::PeerProp));
+                if (target != FWnd && !(IsChild(FWnd, target) && dynamic_cast<win32::TContainerPeer*>(targetPeer))) break;
                 POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
                 if (lp == -1) {  // from the keyboard: the menu opens at the client area's corner
                     p = POINT{0, 0};
-                    ClientToScreen(Wnd, &p);
+                    ClientToScreen(FWnd, &p);
                 }
-                Form->ContextPopup(p.x, p.y);
+                FForm->ContextPopup(p.x, p.y);
                 return 0;
             }
             case WM_DPICHANGED: {
@@ -246,35 +287,34 @@ struct FormPeer : win32::ContainerPeer {
                 // over old, and the window takes the rectangle the system
                 // suggests for it there.
                 const RECT suggested = *reinterpret_cast<const RECT*>(lp);
-                Syncing = true;
-                Form->ScreenDpiChanged(HIWORD(wp));
-                Syncing = false;
-                SetWindowPos(Wnd, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                FSyncing = true;
+                FForm->ScreenDpiChanged(HIWORD(wp));
+                FSyncing = false;
+                SetWindowPos(FWnd, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                              suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
                 return 0;
             }
             case WM_WINDOWPOSCHANGED: {
                 // Keep the portable position in step with moves by the user.
                 auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
-                if (!(pos->flags & SWP_NOMOVE) && !IsIconic(Wnd)) {
+                if (!(pos->flags & SWP_NOMOVE) && !IsIconic(FWnd)) {
                     RECT r;
-                    GetWindowRect(Wnd, &r);
-                    Syncing = true;
-                    Form->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
-                    Syncing = false;
+                    GetWindowRect(FWnd, &r);
+                    FSyncing = true;
+                    FForm->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+                    FSyncing = false;
                 }
                 break;
             }
         }
-        return ContainerPeer::WndProc(msg, wp, lp);
+        return TContainerPeer::WndProc(msg, wp, lp);
     }
 
-    TForm* Form;
-    HWND SavedFocus = nullptr;
-    bool ShownOnce = false;
-    bool FocusedOnce = false;
-    bool Syncing = false;
-    bool Modal = false;
+    TForm* FForm;
+    HWND FSavedFocus = nullptr;
+    bool FShownOnce = false;
+    bool FFocusedOnce = false;
+    bool FSyncing = false;
 };
 
 // An EnumThreadWindows callback (a plain function: on i686 it is stdcall).
@@ -284,7 +324,7 @@ BOOL CALLBACK CollectEnabled(HWND wnd, LPARAM lp) {
     return TRUE;
 }
 
-FormPeer* FormPeerOf(const TForm* form) { return dynamic_cast<FormPeer*>(form->GetPeer()); }
+TFormPeer* FormPeerOf(const TForm* form) { return dynamic_cast<TFormPeer*>(form->GetPeer()); }
 
 // The forms hidden while the application is minimised.
 std::vector<HWND> hiddenForms;
@@ -359,19 +399,15 @@ LRESULT CALLBACK ApplicationProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-void TForm::CreatePeer() { FPeer = new FormPeer(this); }
+void TForm::CreatePeer() { FPeer = new TFormPeer(this); }
 
-void win32::FocusNextControl(HWND from) {
+void win32::FocusNextControl(HWND from, bool forward) {
     HWND root = GetAncestor(from, GA_ROOT);
-    auto* peer = dynamic_cast<FormPeer*>(static_cast<win32::ControlPeer*>(GetPropA(root, win32::PeerProp)));
+    auto* peer = dynamic_cast<TFormPeer*>(static_cast<win32::TControlPeer*>(GetPropA(root, win32::PeerProp)));
     if (!peer) return;
-    std::vector<TWinControl*> list;
-    Focusable(peer->Form, list);
-    if (list.empty()) return;
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (list[i]->Handle() == from) next = (i + 1) % list.size();
-    list[next]->SetFocus();
+    auto* fromPeer = static_cast<win32::TControlPeer*>(GetPropA(from, win32::PeerProp));
+    const auto* current = fromPeer ? dynamic_cast<TWinControl*>(fromPeer->FControl) : nullptr;
+    if (TWinControl* to = peer->FForm->FindNextControl(current, forward)) to->SetFocus();
 }
 
 TSize TForm::FrameSize() const {
@@ -384,14 +420,14 @@ int TForm::ScreenPixelsPerInch() const { return static_cast<int>(FormDpi(*this))
 
 void TForm::Show() {
     if (Visible()) {
-        if (FormPeer* peer = FormPeerOf(this)) peer->ShowForm();
+        if (TFormPeer* peer = FormPeerOf(this)) peer->ShowForm();
         return;
     }
     SetVisible(true);
 }
 
 void TForm::ShowNoActivate() {
-    FormPeer* peer = FormPeerOf(this);
+    TFormPeer* peer = FormPeerOf(this);
     if (!peer) return;
     // WS_EX_NOACTIVATE as well: under Wine the window manager may still
     // offer the new window the focus (WM_TAKE_FOCUS), and a window that
@@ -399,35 +435,20 @@ void TForm::ShowNoActivate() {
     const auto noActivate = [](HWND w) {
         if (w) SetWindowLongA(w, GWL_EXSTYLE, GetWindowLongA(w, GWL_EXSTYLE) | WS_EX_NOACTIVATE);
     };
-    noActivate(peer->Wnd);
+    noActivate(peer->FWnd);
     if (Application->MainForm() == this) noActivate(static_cast<HWND>(Application->Handle()));
     Show();
 }
 
-void TForm::Hide() { SetVisible(false); }
-
-void TForm::Close() {
-    FormPeer* peer = FormPeerOf(this);
-    if (peer && peer->Modal) {
-        if (ModalResult() == mrNone) SetModalResult(mrCancel);
-        return;
-    }
-    if (Application && Application->MainForm() == this) {
-        Application->Terminate();
-        return;
-    }
-    Hide();
-}
-
 TModalResult TForm::ShowModal() {
-    FormPeer* peer = FormPeerOf(this);
+    TFormPeer* peer = FormPeerOf(this);
     if (!peer) return mrCancel;
     SetModalResult(mrNone);
     // The application's other windows take no input meanwhile.
     std::vector<HWND> disabled;
     EnumThreadWindows(GetCurrentThreadId(), CollectEnabled, reinterpret_cast<LPARAM>(&disabled));
     for (HWND wnd : disabled) EnableWindow(wnd, FALSE);
-    peer->Modal = true;
+    FModal = true;
     Show();
     MSG msg;
     while (ModalResult() == mrNone) {
@@ -441,7 +462,7 @@ TModalResult TForm::ShowModal() {
         }
         win32::Dispatch(msg);
     }
-    peer->Modal = false;
+    FModal = false;
     // Enabled before the box hides, so that the activation goes back to
     // the window the box was opened from and not to another program.
     for (HWND wnd : disabled)

@@ -1,7 +1,21 @@
 // Win32 graphics: system colours, text measurement, icons from .ico bytes.
 #include "vcl/Graphics.h"
 
-#include "vcl/win32/Win32.h"
+#include "vcl/win32/Private.h"
+
+namespace win32 {
+
+COLORREF Rgb(TColor color) { return static_cast<COLORREF>(ColorToRGB(color)); }
+
+HFONT MakeFont(const TFont& font) {
+    const TFontStyles st = font.Style();
+    return CreateFontA(font.Height(), 0, 0, 0, st.Contains(TFontStyle::fsBold) ? FW_BOLD : FW_NORMAL,
+                       st.Contains(TFontStyle::fsItalic), st.Contains(TFontStyle::fsUnderline),
+                       st.Contains(TFontStyle::fsStrikeOut), static_cast<BYTE>(font.Charset()), OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, font.Name().c_str());
+}
+
+}  // namespace win32
 
 std::uint32_t ColorToRGB(TColor color) {
     if (color < 0) return GetSysColor(static_cast<int>(color & 0xFF)) & 0xFFFFFF;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "vcl/Forms.h"
-#include "vcl/win32/Win32.h"
+#include "vcl/win32/Private.h"
 
 namespace {
 

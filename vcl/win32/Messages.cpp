@@ -26,7 +26,12 @@ LRESULT CALLBACK MessageWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam
     m.WParam = wParam;
     m.LParam = lParam;
     ++target->Depth;
-    target->Method(m);
+    // An exception must not unwind through DispatchMessage (vcl/Messages.h).
+    try {
+        target->Method(m);
+    } catch (...) {
+        m.Result = 0;
+    }
     // A method that deallocated its own window: free the target now that
     // nothing runs on it any more.
     if (--target->Depth == 0 && target->Dead) delete target;

@@ -3,119 +3,93 @@
 #include "vcl/StdCtrls.h"
 
 #include "vcl/Forms.h"
-#include "vcl/win32/Win32.h"
+#include "vcl/win32/Private.h"
 
 namespace {
 
-struct LabelPeer : win32::ControlPeer {
-    explicit LabelPeer(TLabel* label) : ControlPeer(label), Label(label) { Shown.Update(label); }
-    ~LabelPeer() override {
-        Shown.Clear();
-        if (Font) DeleteObject(Font);
+struct TLabelPeer : win32::TControlPeer {
+    explicit TLabelPeer(TLabel* label) : TControlPeer(label), FLabel(label) { FShown.Update(label); }
+    ~TLabelPeer() override {
+        FShown.Clear();
+        if (FFont) DeleteObject(FFont);
     }
 
     void Changed(TChange what) override {
-        if (what == TChange::Font && Font) {
-            DeleteObject(Font);
-            Font = nullptr;
+        if (what == TChange::Font && FFont) {
+            DeleteObject(FFont);
+            FFont = nullptr;
         }
         // The old place and the new one: the label may have moved or shrunk.
-        Shown.Update(Label);
+        FShown.Update(FLabel);
     }
 
     void Paint(HDC dc) override {
-        const RECT r = win32::BoundsRect(Label);
-        if (!Label->Transparent()) {
-            HBRUSH brush = CreateSolidBrush(win32::Rgb(Label->Color()));
+        const RECT r = win32::BoundsRect(FLabel);
+        if (!FLabel->Transparent()) {
+            HBRUSH brush = CreateSolidBrush(win32::Rgb(FLabel->Color()));
             FillRect(dc, &r, brush);
             DeleteObject(brush);
         }
-        if (!Font) Font = win32::MakeFont(*Label->Font());
-        SelectObject(dc, Font);
+        if (!FFont) FFont = win32::MakeFont(*FLabel->Font());
+        SelectObject(dc, FFont);
         SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, win32::Rgb(Label->Font()->Color()));
-        const String& text = Label->Caption();
+        SetTextColor(dc, win32::Rgb(FLabel->Font()->Color()));
+        const String& text = FLabel->Caption();
         ExtTextOutA(dc, r.left, r.top, ETO_CLIPPED, &r, text.data(), static_cast<UINT>(text.size()), nullptr);
     }
 
-    TLabel* Label;
-    win32::PaintedArea Shown;
-    HFONT Font = nullptr;
+    TLabel* FLabel;
+    win32::TPaintedArea FShown;
+    HFONT FFont = nullptr;
 };
 
-struct EditPeer : win32::ControlPeer {
-    explicit EditPeer(TEdit* edit) : ControlPeer(edit), Edit(edit) { Create(); }
+struct TEditPeer : win32::TControlPeer {
+    explicit TEditPeer(TEdit* edit) : TControlPeer(edit), FEdit(edit) { CreateWnd(); }
 
-    ~EditPeer() override {
-        if (Wnd) {
-            RemovePropA(Wnd, win32::PeerProp);
-            SetWindowLongPtrA(Wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SystemProc));
-            DestroyWindow(Wnd);
+    ~TEditPeer() override {
+        if (FWnd) {
+            RemovePropA(FWnd, win32::PeerProp);
+            SetWindowLongPtrA(FWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FSystemProc));
+            DestroyWindow(FWnd);
         }
-        if (Font) DeleteObject(Font);
-        if (Brush) DeleteObject(Brush);
+        if (FFont) DeleteObject(FFont);
+        if (FBrush) DeleteObject(FBrush);
     }
 
-    void Create() {
-        HWND parent = win32::ParentWindow(Edit);
+    void CreateWnd() override {
+        HWND parent = win32::ParentWindow(FEdit);
         if (!parent) return;
-        DWORD style = WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL;
-        if (Edit->Visible()) style |= WS_VISIBLE;
-        if (!Edit->Enabled()) style |= WS_DISABLED;
-        Wnd = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", Edit->Text().c_str(), style, Edit->Left(), Edit->Top(),
-                              Edit->Width(), Edit->Height(), parent, nullptr, win32::Instance(), nullptr);
-        if (!Wnd) return;
-        SetPropA(Wnd, win32::PeerProp, static_cast<ControlPeer*>(this));
-        SystemProc = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrA(Wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditPeer::SubclassProc)));
+        const DWORD style = ChildStyle(WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL);
+        FWnd = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", FEdit->Text().c_str(), style, FEdit->Left(), FEdit->Top(),
+                               FEdit->Width(), FEdit->Height(), parent, nullptr, win32::Instance(), nullptr);
+        if (!FWnd) return;
+        SetPropA(FWnd, win32::PeerProp, static_cast<TControlPeer*>(this));
+        FSystemProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(FWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TEditPeer::SubclassProc)));
         ApplyFont();
     }
 
-    bool Focused() const override { return Wnd && GetFocus() == Wnd; }
-    void SetFocus() override {
-        if (Wnd) ::SetFocus(Wnd);
-    }
-
     void ApplyFont() {
-        if (Font) DeleteObject(Font);
-        Font = win32::MakeFont(*Edit->Font());
-        SendMessageA(Wnd, WM_SETFONT, reinterpret_cast<WPARAM>(Font), TRUE);
+        if (FFont) DeleteObject(FFont);
+        FFont = win32::MakeFont(*FEdit->Font());
+        SendMessageA(FWnd, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), TRUE);
     }
 
     void Changed(TChange what) override {
-        if (!Wnd) {
-            if (what == TChange::Parent) Create();
-            return;
-        }
+        if (ChildWindowChanged(what)) return;
         switch (what) {
-            case TChange::Bounds:
-                MoveWindow(Wnd, Edit->Left(), Edit->Top(), Edit->Width(), Edit->Height(), TRUE);
-                break;
             case TChange::Text:
-                Echoing = true;
-                SetWindowTextA(Wnd, Edit->Text().c_str());
-                Echoing = false;
+                FEchoing = true;
+                SetWindowTextA(FWnd, FEdit->Text().c_str());
+                FEchoing = false;
                 break;
             case TChange::Font:
                 ApplyFont();
                 break;
             case TChange::Color:
-                if (Brush) DeleteObject(Brush);
-                Brush = nullptr;
-                InvalidateRect(Wnd, nullptr, TRUE);
-                break;
-            case TChange::Visible:
-                ShowWindow(Wnd, Edit->Visible() ? SW_SHOWNA : SW_HIDE);
-                break;
-            case TChange::Enabled:
-                // A disabled window cannot keep the keyboard focus, and the
-                // system would leave the focus with no window at all: it goes
-                // to the form, and stays there when the box is enabled again.
-                if (!Edit->Enabled() && GetFocus() == Wnd) ::SetFocus(GetAncestor(Wnd, GA_ROOT));
-                EnableWindow(Wnd, Edit->Enabled());
-                break;
-            case TChange::Parent:
-                if (HWND parent = win32::ParentWindow(Edit)) ::SetParent(Wnd, parent);
+                if (FBrush) DeleteObject(FBrush);
+                FBrush = nullptr;
+                InvalidateRect(FWnd, nullptr, TRUE);
                 break;
             default:
                 break;
@@ -123,34 +97,34 @@ struct EditPeer : win32::ControlPeer {
     }
 
     void Command(WORD code) override {
-        if (code != EN_CHANGE || Echoing) return;
-        const int length = GetWindowTextLengthA(Wnd);
+        if (code != EN_CHANGE || FEchoing) return;
+        const int length = GetWindowTextLengthA(FWnd);
         String text(static_cast<std::size_t>(length) + 1, '\0');
-        text.resize(static_cast<std::size_t>(GetWindowTextA(Wnd, &text[0], length + 1)));
-        Edit->TextEdited(text);
+        text.resize(static_cast<std::size_t>(GetWindowTextA(FWnd, &text[0], length + 1)));
+        FEdit->TextEdited(text);
     }
 
     HBRUSH ControlColor(HDC dc) override {
-        if (!Brush) Brush = CreateSolidBrush(win32::Rgb(Edit->Color()));
-        SetTextColor(dc, win32::Rgb(Edit->Font()->Color()));
-        SetBkColor(dc, win32::Rgb(Edit->Color()));
-        return Brush;
+        if (!FBrush) FBrush = CreateSolidBrush(win32::Rgb(FEdit->Color()));
+        SetTextColor(dc, win32::Rgb(FEdit->Font()->Color()));
+        SetBkColor(dc, win32::Rgb(FEdit->Color()));
+        return FBrush;
     }
 
     static LRESULT CALLBACK SubclassProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
-        auto* self = static_cast<EditPeer*>(static_cast<ControlPeer*>(GetPropA(wnd, win32::PeerProp)));
+        auto* self = static_cast<TEditPeer*>(static_cast<TControlPeer*>(GetPropA(wnd, win32::PeerProp)));
         if (!self) return DefWindowProcA(wnd, msg, wp, lp);
-        const WNDPROC system = self->SystemProc;
+        const WNDPROC system = self->FSystemProc;
         // Tab moves the focus, as a dialog key: the box never sees it.
         if (msg == WM_KEYDOWN && wp == VK_TAB) {
-            win32::FocusNextControl(wnd);
+            win32::FocusNextControl(wnd, GetKeyState(VK_SHIFT) >= 0);
             return 0;
         }
         if (msg == WM_CHAR && wp == '\t') return 0;
         if (msg == WM_CHAR) {
             char key = static_cast<char>(wp);
             try {
-                self->Edit->KeyPress(key);
+                self->FEdit->KeyPress(key);
             } catch (...) {
                 // Unwinding through the system's frames is not possible.
             }
@@ -160,15 +134,15 @@ struct EditPeer : win32::ControlPeer {
         return CallWindowProcA(system, wnd, msg, wp, lp);
     }
 
-    TEdit* Edit;
-    WNDPROC SystemProc = nullptr;
-    HFONT Font = nullptr;
-    HBRUSH Brush = nullptr;
-    bool Echoing = false;
+    TEdit* FEdit;
+    WNDPROC FSystemProc = nullptr;
+    HFONT FFont = nullptr;
+    HBRUSH FBrush = nullptr;
+    bool FEchoing = false;
 };
 
 }  // namespace
 
-void TLabel::CreatePeer() { FPeer = new LabelPeer(this); }
+void TLabel::CreatePeer() { FPeer = new TLabelPeer(this); }
 
-void TEdit::CreatePeer() { FPeer = new EditPeer(this); }
+void TEdit::CreatePeer() { FPeer = new TEditPeer(this); }

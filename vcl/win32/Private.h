@@ -1,6 +1,10 @@
 // Private to the Win32 backend: what its files share. The peers here are the
 // native side of the portable controls; each keeps its state in itself and
-// reaches the portable object through `Control`.
+// reaches the portable object through `FControl`. The peer bases are in
+// vcl/win32/Controls.cpp, the colour and font helpers in Graphics.cpp, the
+// DPI and message loop helpers in Forms.cpp. The peer bases are in
+// vcl/win32/Controls.cpp, the colour and font helpers in Graphics.cpp, the
+// DPI and message loop helpers in Forms.cpp.
 #pragma once
 
 // The portable headers first: <windows.h> defines DEFAULT_CHARSET and
@@ -38,9 +42,13 @@ void AdjustWindowRectForDpi(RECT& rect, DWORD style, DWORD exStyle, UINT dpi);
 void Dispatch(const MSG& msg);
 
 // The native side of any control.
-struct ControlPeer : TControl::Peer {
-    explicit ControlPeer(TControl* control) : Control(control) {}
-    void* Handle() override { return Wnd; }
+struct TControlPeer : TControl::Peer {
+    explicit TControlPeer(TControl* control) : FControl(control) {}
+    void* Handle() override { return FWnd; }
+    bool Focused() const override { return FWnd && GetFocus() == FWnd; }
+    void SetFocus() override {
+        if (FWnd) ::SetFocus(FWnd);
+    }
     // Graphic controls (no window of their own) are drawn by their parent,
     // in the order they were added to it.
     virtual void Paint(HDC) {}
@@ -49,48 +57,55 @@ struct ControlPeer : TControl::Peer {
     // WM_CTLCOLOR*: the brush the control's background is painted with.
     virtual HBRUSH ControlColor(HDC) { return nullptr; }
 
-    TControl* Control;
-    HWND Wnd = nullptr;
+    TControl* FControl;
+    HWND FWnd = nullptr;
+
+protected:
+    // For the controls with a child window (edit boxes, panels): the window
+    // is made by CreateWnd once the control has a parent; afterwards the
+    // changes every such window shares (bounds, visibility, enabled state,
+    // parent) are applied here. True when the change was handled so; the
+    // peer handles the others itself.
+    bool ChildWindowChanged(TChange what);
+    virtual void CreateWnd() {}
+    // STYLE with WS_VISIBLE and WS_DISABLED as the control is.
+    DWORD ChildStyle(DWORD style) const;
 };
 
 // A peer with a window of ours: the window procedure calls WndProc.
-struct WindowPeer : ControlPeer {
-    using ControlPeer::ControlPeer;
-    ~WindowPeer() override;
+struct TWindowPeer : TControlPeer {
+    using TControlPeer::TControlPeer;
+    ~TWindowPeer() override;
     virtual LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp);
-    bool Focused() const override { return Wnd && GetFocus() == Wnd; }
-    void SetFocus() override {
-        if (Wnd) ::SetFocus(Wnd);
-    }
     // Registers the class once and creates the window with this peer bound
     // to it; the window procedure sees the peer from WM_NCCREATE on.
     HWND CreateOwnWindow(const char* cls, DWORD exStyle, DWORD style, int x, int y, int w, int h, HWND parent);
 };
 
 // Forms and panels: paint their colour, then their graphic children.
-struct ContainerPeer : WindowPeer {
-    using WindowPeer::WindowPeer;
+struct TContainerPeer : TWindowPeer {
+    using TWindowPeer::TWindowPeer;
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
     virtual void PaintBackground(HDC dc, const RECT& client);
     void PaintAll(HDC dc);
 };
 
-// Tab: the focus goes to the next control of the window's form that can take
-// it, in tab order, after `from` (from the first when `from` is none of them).
-void FocusNextControl(HWND from);
+// Tab (Shift+Tab: not `forward`): the focus goes from the window `from` to
+// the control its form's tab order gives (TWinControl::FindNextControl).
+void FocusNextControl(HWND from, bool forward);
 
 // The window a child control's window goes into; null while there is none.
 HWND ParentWindow(const TControl* control);
 // Where a graphic control was last drawn, so that the parent repaints that
 // part when it moves, changes or goes (its parent is gone from the portable
 // object by the time its peer is deleted).
-struct PaintedArea {
+struct TPaintedArea {
     void Update(const TControl* control);
     void Clear();
-    HWND Parent = nullptr;
-    RECT Rect{};
+    HWND FParent = nullptr;
+    RECT FRect{};
 };
 RECT BoundsRect(const TControl* control);
-ControlPeer* PeerOf(const TControl* control);
+TControlPeer* PeerOf(const TControl* control);
 
 }  // namespace win32

@@ -1,15 +1,17 @@
 // Private to the Qt backend: conversions between the library's values and
-// Qt's, and the hooks the backend files share.
+// Qt's, the peer every child control's peer starts from, and the hooks the
+// backend files share.
 #pragma once
 
 #include <QColor>
 #include <QFont>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include "vcl/Controls.h"
 
 class QIcon;
-class QWidget;
 
 namespace qtbridge {
 
@@ -28,6 +30,22 @@ QFont ToQFont(const TFont& font);
 
 // The native widget a child control's widget goes into.
 QWidget* ParentWidget(const TControl* control);
+
+// What every child control's peer does with the common properties: the
+// widget's bounds, font, visibility, enabled state and parent
+// (vcl/qt/Controls.cpp). The peers of vcl/qt/StdCtrls.cpp and ExtCtrls.cpp
+// start from it.
+class TWidgetPeer : public TControl::Peer {
+public:
+    TWidgetPeer(TControl* control, QWidget* widget);
+    ~TWidgetPeer() override;
+    void Changed(TChange what) override;
+    void* Handle() override { return FWidget.data(); }
+
+protected:
+    TControl* FControl;
+    QPointer<QWidget> FWidget;
+};
 
 // Sets the X11 icon name of a top-level window (WM_ICON_NAME and
 // _NET_WM_ICON_NAME); does nothing off X11.

@@ -1,0 +1,127 @@
+// What every backend does alike (null, Qt and Win32): the tab order that
+// the focus follows, what closing a form does, and a hidden window's method
+// that throws.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "vcl/ExtCtrls.h"
+#include "vcl/Forms.h"
+#include "vcl/Messages.h"
+#include "vcl/StdCtrls.h"
+
+namespace {
+
+// A form as the about box and the main window are built: boxes on the form
+// and on a panel, added in an order other than their tab order.
+class TabOrder : public testing::Test {
+protected:
+    TabOrder() : form(new TForm(nullptr)) {
+        last = Edit(form.get(), 2);
+        panel = new TPanel(form.get());
+        panel->SetParent(form.get());
+        panel->SetTabOrder(1);
+        inner2 = Edit(panel, 1);
+        inner1 = Edit(panel, 0);
+        first = Edit(form.get(), 0);
+    }
+
+    TEdit* Edit(TWinControl* parent, int tabOrder) {
+        auto* e = new TEdit(form.get());
+        e->SetParent(parent);
+        e->SetTabOrder(tabOrder);
+        return e;
+    }
+
+    std::unique_ptr<TForm> form;
+    TPanel* panel = nullptr;
+    TEdit *first = nullptr, *inner1 = nullptr, *inner2 = nullptr, *last = nullptr;
+};
+
+TEST_F(TabOrder, ListsEachParentsControlsInTabOrderFollowedByTheirOwn) {
+    std::vector<TWinControl*> list;
+    form->GetTabOrderList(list);
+    EXPECT_EQ(list, (std::vector<TWinControl*>{first, panel, inner1, inner2, last}));
+}
+
+TEST_F(TabOrder, TheFocusGoesRoundTheTabStopsThatCanTakeIt) {
+    const struct {
+        const char* What;
+        TWinControl* From;
+        bool Forward;
+        TWinControl* To;
+    } steps[] = {
+        {"from none", nullptr, true, first},
+        {"from none, backwards", nullptr, false, last},
+        {"into the panel", first, true, inner1},
+        {"within the panel", inner1, true, inner2},
+        {"out of the panel", inner2, true, last},
+        {"round to the first", last, true, first},
+        {"backwards round to the last", first, false, last},
+        {"backwards into the panel", last, false, inner2},
+        {"from the panel, no tab stop", panel, true, inner1},
+        {"from the form itself", form.get(), true, first},
+    };
+    for (const auto& s : steps) EXPECT_EQ(form->FindNextControl(s.From, s.Forward), s.To) << s.What;
+
+    // A hidden or disabled panel takes its boxes out of the round, and so
+    // does a box that is no tab stop.
+    panel->SetVisible(false);
+    EXPECT_EQ(form->FindNextControl(first), last);
+    panel->SetVisible(true);
+    panel->SetEnabled(false);
+    EXPECT_EQ(form->FindNextControl(first), last);
+    panel->SetEnabled(true);
+    inner1->SetTabStop(false);
+    EXPECT_EQ(form->FindNextControl(first), inner2);
+    // The only control that can take the focus keeps it.
+    for (TEdit* e : {first, inner2, last}) e->SetEnabled(false);
+    EXPECT_EQ(form->FindNextControl(nullptr), nullptr);
+    inner2->SetEnabled(true);
+    EXPECT_EQ(form->FindNextControl(inner2), inner2);
+}
+
+// Closing a form that is neither modal nor the main form hides it (as the
+// window's close box does), and the next Show shows it again.
+TEST(CloseForm, HidesTheFormAndTheNextShowShowsItAgain) {
+    TForm form(nullptr);
+    form.SetClientWidth(60);
+    form.SetClientHeight(40);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        form.Show();
+        EXPECT_TRUE(form.Visible());
+        form.Close();
+        EXPECT_FALSE(form.Visible());
+        EXPECT_FALSE(Application->Terminated());
+    }
+}
+
+// A method that throws ends its exception in the window procedure: the loop
+// goes on, the messages after it arrive, and the window still works.
+TEST(HiddenWindow, AMethodThatThrowsLeavesTheLoopRunning) {
+    using namespace std::chrono_literals;
+    std::vector<unsigned> delivered;
+    THandle wnd = AllocateHWnd([&](TMessage& m) {
+        if (m.Msg < WM_USER) return;
+        delivered.push_back(m.Msg);
+        m.Result = 1;
+        if (m.Msg == WM_USER + 1) throw std::runtime_error("handler failed");
+    });
+    ASSERT_NE(wnd, nullptr);
+    for (unsigned msg : {WM_USER + 1, WM_USER + 2, WM_USER + 1, WM_USER + 3})
+        ASSERT_TRUE(PostWindowMessage(wnd, msg, 0, 0));
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (delivered.size() < 4 && std::chrono::steady_clock::now() < until) {
+        EXPECT_NO_THROW(Application->ProcessMessages());
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(delivered, (std::vector<unsigned>{WM_USER + 1, WM_USER + 2, WM_USER + 1, WM_USER + 3}));
+    DeallocateHWnd(wnd);
+}
+
+}  // namespace

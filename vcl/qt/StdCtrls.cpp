@@ -1,0 +1,129 @@
+// Qt backend of vcl/StdCtrls.h: a label is a widget that paints its caption;
+// an edit box is a QLineEdit whose typed characters reach TEdit::KeyPress
+// first.
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+
+#include "vcl/StdCtrls.h"
+#include "vcl/qt/Private.h"
+
+using qtbridge::ToQ;
+using qtbridge::ToQColor;
+using qtbridge::ToQFont;
+using qtbridge::TWidgetPeer;
+
+namespace {
+
+class TLabelWidget : public QWidget {
+public:
+    TLabelWidget(TLabel* label, QWidget* parent) : QWidget(parent), FLabel(label) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        if (!FLabel->Transparent()) p.fillRect(rect(), ToQColor(FLabel->Color()));
+        p.setFont(ToQFont(*FLabel->Font()));
+        p.setPen(ToQColor(FLabel->Font()->Color()));
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextShowMnemonic,
+                   ToQ(FLabel->Caption()));
+    }
+
+private:
+    TLabel* FLabel;
+};
+
+// The character a key event types, as the library's 8-bit key: Enter is 13,
+// ASCII stays itself, other Latin-1 characters keep their code and anything
+// beyond becomes '?', as an ANSI window receives it. -1: no character.
+int KeyChar(const QKeyEvent* e) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return 13;
+    const QString text = e->text();
+    if (text.isEmpty()) return -1;
+    const char16_t c = text.at(0).unicode();
+    return c < 256 ? c : '?';
+}
+
+class TEditWidget : public QLineEdit {
+public:
+    TEditWidget(TEdit* edit, QWidget* parent) : QLineEdit(parent), FEdit(edit) {
+        setFrame(true);
+        setTextMargins(0, 0, 0, 0);
+        connect(this, &QLineEdit::textEdited, this,
+                [this](const QString& text) { FEdit->TextEdited(qtbridge::FromQ(text)); });
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        const int typed = KeyChar(e);
+        if (typed < 0) {
+            QLineEdit::keyPressEvent(e);
+            return;
+        }
+        char key = static_cast<char>(typed);
+        // The handler may disable this box or run a long task; the widget
+        // is still ours afterwards unless the form went away meanwhile.
+        QPointer<TEditWidget> self(this);
+        FEdit->KeyPress(key);
+        if (!self) return;
+        if (key == 0) {
+            e->accept();
+            return;
+        }
+        const unsigned char now = static_cast<unsigned char>(key);
+        if (now != typed && now >= 32) {
+            insert(QString(QChar(now)));
+            FEdit->TextEdited(qtbridge::FromQ(this->text()));
+            return;
+        }
+        QLineEdit::keyPressEvent(e);
+    }
+
+private:
+    TEdit* FEdit;
+};
+
+class TEditPeer : public TWidgetPeer {
+public:
+    TEditPeer(TEdit* edit, TEditWidget* widget) : TWidgetPeer(edit, widget), FEdit(widget) {
+        FEdit->setText(ToQ(edit->Text()));
+        ApplyColors();
+    }
+
+    void Changed(TChange what) override {
+        if (!FEdit) return;
+        if (what == TChange::Enabled && !FControl->Enabled() && FEdit->hasFocus()) {
+            // Qt would hand the focus to the next control in the chain; the
+            // library's rule is that it goes to the form and stays there.
+            if (QWidget* window = FEdit->window()) window->setFocus(Qt::OtherFocusReason);
+        }
+        TWidgetPeer::Changed(what);
+        if (what == TChange::Text && qtbridge::FromQ(FEdit->text()) != FControl->Text()) {
+            FEdit->setText(ToQ(FControl->Text()));
+            // As a native edit box does: text set by the program shows from its start.
+            FEdit->setCursorPosition(0);
+        }
+        if (what == TChange::Color || what == TChange::Font) ApplyColors();
+    }
+    void SetFocus() override {
+        if (FEdit) FEdit->setFocus(Qt::OtherFocusReason);
+    }
+    bool Focused() const override { return FEdit && FEdit->hasFocus(); }
+
+private:
+    void ApplyColors() {
+        QPalette pal = FEdit->palette();
+        pal.setColor(QPalette::Base, ToQColor(FControl->Color()));
+        pal.setColor(QPalette::Text, ToQColor(FControl->Font()->Color()));
+        FEdit->setPalette(pal);
+    }
+
+    QPointer<TEditWidget> FEdit;
+};
+
+}  // namespace
+
+void TLabel::CreatePeer() { FPeer = new TWidgetPeer(this, new TLabelWidget(this, qtbridge::ParentWidget(this))); }
+
+void TEdit::CreatePeer() { FPeer = new TEditPeer(this, new TEditWidget(this, qtbridge::ParentWidget(this))); }
