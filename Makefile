@@ -2,6 +2,8 @@
 # build is tested under 64-bit Wine, the i686 one built and its exe checked
 # on this machine, which cannot run 32-bit programs). Each Windows tree builds
 # the shipped Pelvorin.exe in a release tree of its own (build/win*/program).
+# build/null is the Linux build on the null UI backend (vcl/null): the
+# portable tests with no window system and no Qt.
 SHELL := /bin/bash
 MAKEFLAGS += --no-print-directory
 JOBS ?= 2
@@ -10,7 +12,7 @@ CTEST = ctest --output-on-failure --no-tests=error -j$(CTEST_JOBS)
 WINE := /usr/lib/wine/wine64
 CONFIGURE = cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build build-linux build-win64 build-win32 test run run-windows bench bench-windows clean
+.PHONY: all deps build build-linux build-null build-win64 build-win32 test run run-windows bench bench-windows clean
 all: build
 
 deps:
@@ -19,15 +21,17 @@ deps:
 # Configure once; later builds re-run cmake by themselves when needed.
 build/linux/CMakeCache.txt: | deps
 	$(CONFIGURE) -B build/linux
+build/null/CMakeCache.txt: | deps
+	$(CONFIGURE) -B build/null -DPELVORIN_UI=null
 build/win64/CMakeCache.txt: | deps
 	$(CONFIGURE) -B build/win64 -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-mingw-x86_64.cmake
 build/win32/CMakeCache.txt: | deps
 	$(CONFIGURE) -B build/win32 -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-mingw-i686.cmake
 
-build-linux build-win64 build-win32: build-%: build/%/CMakeCache.txt
+build-linux build-null build-win64 build-win32: build-%: build/%/CMakeCache.txt
 	cmake --build build/$* -j$(JOBS)
 
-build: build-linux build-win64 build-win32
+build: build-linux build-null build-win64 build-win32
 
 # The desktops besides IceWM that the end-to-end checks (CTest label
 # "desktop") run on, one session each.
@@ -36,6 +40,8 @@ DESKTOPS ?= xfce openbox-tint2 openbox-lxpanel
 # Every suite runs even when one fails; the exit code reports any.
 test: deps build
 	@rc=0; \
+	echo "== Portable tests on the null backend (no display)"; \
+	env -u DISPLAY -u WAYLAND_DISPLAY $(CTEST) --test-dir build/null || rc=1; \
 	echo "== Linux tests (IceWM)"; \
 	scripts/xsession.sh $(CTEST) --test-dir build/linux || rc=1; \
 	for d in $(DESKTOPS); do \

@@ -1,0 +1,44 @@
+// Null backend of vcl/Controls.h: the peer of every control (no window) and
+// the application's keyboard focus.
+#include "vcl/null/Private.h"
+
+namespace nullui {
+
+namespace {
+
+TNullPeer* focus = nullptr;
+
+// Visible and enabled, and so is every control it is on.
+bool CanHaveFocus(const TControl* control) {
+    for (const TControl* c = control; c; c = c->Parent())
+        if (!c->Enabled()) return false;
+    for (const TControl* c = control; c && c->Parent(); c = c->Parent())
+        if (!c->Visible()) return false;
+    return true;
+}
+
+}  // namespace
+
+TNullPeer::~TNullPeer() {
+    if (focus == this) focus = nullptr;
+}
+
+void TNullPeer::Changed(TChange what) {
+    if (focus != this || (what != TChange::Visible && what != TChange::Enabled && what != TChange::Parent)) return;
+    if (CanHaveFocus(FControl)) return;
+    // As a disabled window on the real systems: the focus goes to the form
+    // and stays there.
+    TControl* form = FControl;
+    while (form->Parent()) form = form->Parent();
+    focus = form != FControl ? static_cast<TNullPeer*>(form->GetPeer()) : nullptr;
+}
+
+void TNullPeer::SetFocus() {
+    if (CanHaveFocus(FControl)) focus = this;
+}
+
+bool TNullPeer::Focused() const { return focus == this; }
+
+TControl* FocusedControl() { return focus ? focus->FControl : nullptr; }
+
+}  // namespace nullui

@@ -1,0 +1,88 @@
+// Null backend of vcl/Forms.h: a form has no window and no frame, and sits
+// on a screen of DesignPixelsPerInch; with no window manager, the form that
+// is shown is the active one at once. The application's loops run the null
+// backend's queue (vcl/null/Private.h).
+#include "vcl/Forms.h"
+
+#include "vcl/null/Private.h"
+
+struct TApplication::Peer {};
+
+namespace {
+
+bool FocusIsOn(const TForm* form) {
+    for (const TControl* c = nullui::FocusedControl(); c; c = c->Parent())
+        if (c == form) return true;
+    return false;
+}
+
+}  // namespace
+
+void TForm::CreatePeer() { FPeer = new nullui::TNullPeer(this); }
+
+TSize TForm::FrameSize() const { return TSize{0, 0}; }
+
+int TForm::ScreenPixelsPerInch() const { return DesignPixelsPerInch; }
+
+// The first activation focuses the first control in tab order; later ones
+// find the focus where it was left.
+void TForm::Show() {
+    SetVisible(true);
+    if (!FocusIsOn(this)) {
+        if (TWinControl* first = FindNextControl(nullptr))
+            first->SetFocus();
+        else
+            SetFocus();
+    }
+    Activate();
+}
+
+void TForm::ShowNoActivate() { SetVisible(true); }
+
+// Nobody can click the close box here: the box ends when the program
+// closes it, when the application is asked to end, or, as cancelled, once
+// nothing could close it any more (no timer runs, no message waits).
+TModalResult TForm::ShowModal() {
+    SetModalResult(mrNone);
+    FModal = true;
+    Show();
+    while (ModalResult() == mrNone && nullui::HandleMessages(true)) {
+    }
+    FModal = false;
+    if (ModalResult() == mrNone) SetModalResult(mrCancel);
+    Hide();
+    return ModalResult();
+}
+
+TApplication::~TApplication() {
+    DestroyComponents();
+    delete FPeer;
+}
+
+void TApplication::Initialize(int, char**) {
+    if (!FPeer) FPeer = new Peer;
+}
+
+void TApplication::FormCreated(TForm*) {}
+
+void TApplication::TitleChanged() {}
+
+void TApplication::RunLoop() {
+    while (nullui::HandleMessages(true)) {
+    }
+    nullui::QuitTaken();
+}
+
+void TApplication::PostQuit() { nullui::PostQuit(); }
+
+void TApplication::ProcessMessages() { nullui::HandleMessages(false); }
+
+// No window system asks whether the program is alive, and nothing is drawn.
+void TApplication::KeepAlive() {}
+
+// The main form stands for the window that owns the taskbar entry.
+void* TApplication::Handle() { return FMainForm ? FMainForm->Handle() : nullptr; }
+
+void TApplication::BusyStarted() {}
+
+void TApplication::BusyEnded() { nullui::ReleaseHeldMessages(); }

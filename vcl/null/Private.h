@@ -1,0 +1,52 @@
+// Private to the null backend: what its files share. The null backend has
+// no window system: a form or control is a peer that keeps only the
+// keyboard focus, text has fixed extents, and the one queue of this file
+// runs the timers and the posted messages on the thread that asks for it.
+// It runs the portable tests where there is no display and no toolkit.
+#pragma once
+
+#include "vcl/Controls.h"
+#include "vcl/ExtCtrls.h"
+
+namespace nullui {
+
+// The native side of any control: no window. The focus is one control of
+// the application, as on the real systems; a focused control that is
+// hidden or disabled hands it to its form.
+class TNullPeer : public TControl::Peer {
+public:
+    explicit TNullPeer(TControl* control) : FControl(control) {}
+    ~TNullPeer() override;
+    void Changed(TChange what) override;
+    // The peer stands for the window: a distinct handle per control.
+    void* Handle() override { return this; }
+    void SetFocus() override;
+    bool Focused() const override;
+
+private:
+    friend TControl* FocusedControl();
+    TControl* FControl;
+};
+
+// The control that has the focus; null for none.
+TControl* FocusedControl();
+
+// The queue (vcl/null/Messages.cpp). A timer runs every `ms` milliseconds
+// from now on until it is stopped.
+void StartTimer(TTimer* timer, unsigned ms);
+void StopTimer(TTimer* timer);
+// Runs what is due once: the messages posted before the call, then the
+// timers whose time has come (a timer whose handler is running is not run
+// again inside it); true when anything ran. With `wait`, first sleeps until
+// the next timer is due when nothing is, and is true unless it could not
+// wait: false, with nothing run, while a quit request waits (PostQuit), or
+// when nothing is due and nothing ever will be (no timer runs and no
+// message waits).
+bool HandleMessages(bool wait);
+void PostQuit();
+// The main loop has ended: the quit request is taken.
+void QuitTaken();
+// The messages a busy section held back, first in the queue again.
+void ReleaseHeldMessages();
+
+}  // namespace nullui
