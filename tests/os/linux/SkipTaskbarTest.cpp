@@ -8,13 +8,12 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 #include "os/NotifyIcon.h"
@@ -40,15 +39,10 @@ const StateCase StateCases[] = {
     {"AnotherTypeIsDropped", "CARDINAL", 32, {}, false},
 };
 
+// The test reads and writes over Qt's own display connection, the one the
+// shell writes on, so each request sees the one before.
 class SkipTaskbarState : public ::testing::TestWithParam<StateCase> {
 protected:
-    void SetUp() override {
-        FDisplay = XOpenDisplay(nullptr);
-        ASSERT_NE(FDisplay, nullptr) << "needs an X server (DISPLAY)";
-    }
-    void TearDown() override {
-        if (FDisplay) XCloseDisplay(FDisplay);
-    }
     Atom Intern(const char* name) { return XInternAtom(FDisplay, name, False); }
 
     // The window's _NET_WM_STATE as 32-bit atoms; empty unless it is one.
@@ -68,17 +62,8 @@ protected:
         return atoms;
     }
 
-    Display* FDisplay = nullptr;
+    Display* FDisplay = qApp->nativeInterface<QNativeInterface::QX11Application>()->display();
 };
-
-// The shell's write goes over Qt's own connection: wait until it shows here.
-bool Eventually(const std::function<bool()>& done) {
-    for (int i = 0; i < 250; ++i) {
-        if (done()) return true;
-        usleep(20000);
-    }
-    return done();
-}
 
 TEST_P(SkipTaskbarState, IsWrittenAsAtoms) {
     const StateCase& c = GetParam();
@@ -98,13 +83,8 @@ TEST_P(SkipTaskbarState, IsWrittenAsAtoms) {
         count = c.KeepsAbove ? 1 : 2;
     }
     XChangeProperty(FDisplay, w, state, Intern(c.Type), c.Format, PropModeReplace, data, count);
-    XSync(FDisplay, False);
 
     shell.SetWindowLongA(handle, GWL_EXSTYLE, WS_EX_TOOLWINDOW);
-    ASSERT_TRUE(Eventually([&] {
-        const std::vector<Atom> now = State(w);
-        return !now.empty() && now.back() == skip;
-    }));
     const std::vector<Atom> expected = c.KeepsAbove ? std::vector<Atom>{above, skip} : std::vector<Atom>{skip};
     EXPECT_EQ(State(w), expected);
     shell.SetWindowLongA(handle, GWL_EXSTYLE, 0);  // for the next window
