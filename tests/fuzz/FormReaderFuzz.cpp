@@ -103,6 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // The promised outcome for bad data; any other exception escapes
             // and is reported as a crash.
         }
+        // What the components posted meanwhile is handled, as the message
+        // loop would, and the toolkit's deferred deletions and cache
+        // clean-ups run: without a loop they would pile up over the run.
+        Application->ProcessMessages();
     }
+    Application->ProcessMessages();
     return 0;
 }
