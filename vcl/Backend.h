@@ -20,7 +20,7 @@
 //   TModalResult TForm::ShowModal()            sets FModal while its loop runs
 //   struct TApplication::Peer
 //          TApplication::~TApplication()       frees the forms, then the platform
-//   void   TApplication::Initialize(int, char**)
+//   void   TApplication::InitializePlatform(int, char**)  called by Initialize
 //   void*  TApplication::Handle()              the taskbar entry's window
 //   void   TApplication::ProcessMessages()
 //   void   TApplication::KeepAlive()

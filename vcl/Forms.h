@@ -115,8 +115,9 @@ public:
     TApplication();
     ~TApplication() override;
 
-    // Defined by the backend: makes the platform ready (argc and argv go to
-    // the toolkit).
+    // Registers the library's classes for stored form data, then makes the
+    // platform ready (InitializePlatform). Every program calls it before it
+    // makes a form.
     void Initialize(int argc = 0, char** argv = nullptr);
 
     // The text of the application's taskbar entry.
@@ -163,6 +164,7 @@ public:
 private:
     friend class TForm;  // a main form destroyed early stops being the main form
     // Defined by the backend.
+    void InitializePlatform(int argc, char** argv);  // argc and argv go to the toolkit
     void FormCreated(TForm* form);
     void TitleChanged();
     void RunLoop();

@@ -59,7 +59,7 @@ TApplication::~TApplication() {
     delete FPeer;
 }
 
-void TApplication::Initialize(int, char**) {
+void TApplication::InitializePlatform(int, char**) {
     if (!FPeer) FPeer = new Peer;
 }
 

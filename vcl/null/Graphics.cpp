@@ -8,9 +8,10 @@ std::uint32_t ColorToRGB(TColor color) { return ClassicSchemeRGB(color); }
 // pixel), and a line is that height and a fifth: the same text in the same
 // font always measures the same, on any machine.
 TSize TextExtent(const TFont& font, const String& text) {
-    const int height = font.Height() < 0 ? -font.Height() : font.Height() * 4 / 5;
-    const int width = height / 2 > 0 ? height / 2 : 1;
-    return TSize{static_cast<int>(text.size()) * width, height + height / 5};
+    const std::int64_t h = font.Height();
+    const std::int64_t height = h < 0 ? -h : h * 4 / 5;
+    const std::int64_t width = height / 2 > 0 ? height / 2 : 1;
+    return TSize{ClampToInt(static_cast<std::int64_t>(text.size()) * width), ClampToInt(height + height / 5)};
 }
 
 // The "native icon" is the peer itself, made for bytes that open as an .ico
