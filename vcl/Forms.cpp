@@ -99,7 +99,10 @@ void TForm::ContextPopup(int X, int Y) {
 
 TApplication::TApplication() : TComponent(nullptr) {}
 
+// A tick sets the title every 500 ms and it rarely changes: the same text
+// again costs nothing, no window name written, as for a control's text.
 void TApplication::SetTitle(const String& title) {
+    if (title == FTitle) return;
     FTitle = title;
     TitleChanged();
 }
