@@ -29,8 +29,9 @@ QFont ToQFont(const TFont& font);
 // The native widget a child control's widget goes into.
 QWidget* ParentWidget(const TControl* control);
 
-// Sets the X11 icon name of a top-level window (WM_ICON_NAME and
-// _NET_WM_ICON_NAME); does nothing off X11.
+// Sets the older X11 icon name of a top-level window, WM_ICON_NAME, which
+// Qt leaves unset (QWidget::setWindowIconText writes _NET_WM_ICON_NAME);
+// does nothing off X11.
 void SetX11IconName(QWidget* window, const String& name);
 
 // Takes the resize and maximise functions and handles out of the Motif hints
