@@ -1,7 +1,8 @@
 // The idle program and its start, each against its floor, in one run on the
 // X display it is given (make bench starts one with scripts/xsession.sh):
 //   - CPU over 60 s of the idle program against a bare loop that reads the
-//     same /proc files every 500 ms, both running side by side; CPU time is
+//     same /proc files every 500 ms, both running side by side, once with
+//     the program's window active and once in the background; CPU time is
 //     the kernel's count of nanoseconds on a CPU (schedstat), summed over
 //     every thread;
 //   - the time from the start to the first window mapped on the screen,
@@ -139,6 +140,32 @@ double Median(std::vector<double> v) {
 
 void Pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
+// The CPU of the program and of the bare loop over the same seconds.
+struct Idle {
+    double Seconds = 0, ProgramMs = 0, BareMs = 0, ProgramSwitches = 0, BareSwitches = 0;
+    double Ratio() const { return BareMs > 0 ? ProgramMs / BareMs : -1; }
+    void Print(const char* what) const {
+        std::printf("  %-22s %8.1f ms  %6.3f %%  %5.1f/s\n", what, ProgramMs, ProgramMs / Seconds / 10,
+                    ProgramSwitches / Seconds);
+        std::printf("  %-22s %8.1f ms  %6.3f %%  %5.1f/s\n", "bare /proc loop", BareMs, BareMs / Seconds / 10,
+                    BareSwitches / Seconds);
+    }
+};
+
+Idle Measure(pid_t program, pid_t bare, double seconds) {
+    const Cpu p0 = CpuOf(program), b0 = CpuOf(bare);
+    const auto t0 = Clock::now();
+    Pause(seconds);
+    const Cpu p1 = CpuOf(program), b1 = CpuOf(bare);
+    Idle idle;
+    idle.Seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    idle.ProgramMs = (p1.Ns - p0.Ns) / 1e6;
+    idle.BareMs = (b1.Ns - b0.Ns) / 1e6;
+    idle.ProgramSwitches = static_cast<double>(p1.Switches - p0.Switches);
+    idle.BareSwitches = static_cast<double>(b1.Switches - b0.Switches);
+    return idle;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,26 +198,27 @@ int main(int argc, char** argv) {
     for (double v : floor) std::printf(" %7.1f", v);
     std::printf("   median %7.1f\n", Median(floor));
 
-    // Idle, side by side, once both have settled.
+    // Idle, side by side with the bare loop, once both have settled: first
+    // as the active window (the amount box has the focus, and its caret
+    // blinks: a repaint every 500 ms), then in the background, as a monitor
+    // mostly is, behind a window started after it.
     const pid_t p = Spawn(program), b = Spawn(bare);
     Pause(5);
-    const Cpu p0 = CpuOf(p), b0 = CpuOf(b);
-    const auto t0 = Clock::now();
-    Pause(idleSeconds);
-    const Cpu p1 = CpuOf(p), b1 = CpuOf(b);
-    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    const Idle active = Measure(p, b, idleSeconds);
+    const pid_t front = Spawn(empty);
+    Pause(3);
+    const Idle background = Measure(p, b, idleSeconds);
+    Stop(front);
     Stop(p);
     Stop(b);
-    const double pMs = (p1.Ns - p0.Ns) / 1e6, bMs = (b1.Ns - b0.Ns) / 1e6;
-    std::printf("Idle over %.0f s (CPU time, %% of one core, context switches a second):\n", seconds);
-    std::printf("  Pelvorin       %8.1f ms  %6.3f %%  %5.1f/s\n", pMs, pMs / seconds / 10,
-                (p1.Switches - p0.Switches) / seconds);
-    std::printf("  bare /proc loop%8.1f ms  %6.3f %%  %5.1f/s\n", bMs, bMs / seconds / 10,
-                (b1.Switches - b0.Switches) / seconds);
+    std::printf("Idle over %.0f s each (CPU time, %% of one core, context switches a second):\n", active.Seconds);
+    active.Print("Pelvorin, active");
+    background.Print("Pelvorin, background");
 
     std::printf("\nRatios (goal in brackets):\n");
-    std::printf("  idle CPU, Pelvorin / bare /proc loop         %8.2f  (at most 2)\n", bMs > 0 ? pMs / bMs : -1.0);
-    std::printf("  first window, Pelvorin / empty Qt window     %8.2f  (at most 1.1)\n",
+    std::printf("  idle CPU, Pelvorin active / bare /proc loop      %8.2f  (at most 2)\n", active.Ratio());
+    std::printf("  idle CPU, Pelvorin background / bare /proc loop  %8.2f  (at most 2)\n", background.Ratio());
+    std::printf("  first window, Pelvorin / empty Qt window         %8.2f  (at most 1.1)\n",
                 Median(floor) > 0 ? Median(own) / Median(floor) : -1.0);
     XCloseDisplay(d);
     return 0;
