@@ -10,7 +10,7 @@ CTEST = ctest --output-on-failure --no-tests=error -j$(CTEST_JOBS)
 WINE := /usr/lib/wine/wine64
 CONFIGURE = cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build build-linux build-win64 build-win32 test run run-windows bench bench-windows clean
+.PHONY: all deps build build-linux build-win64 build-win32 test run run-windows bench bench-windows package clean
 all: build
 
 deps:
@@ -27,15 +27,34 @@ build/win32/CMakeCache.txt: | deps
 build-linux build-win64 build-win32: build-%: build/%/CMakeCache.txt
 	cmake --build build/$* -j$(JOBS)
 
+# The packages' tree: the Linux program alone, built with Debian's hardening
+# flags, and the .deb and zips made from it and the Windows trees' exes.
+build/package/CMakeCache.txt: | deps
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	cmake -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DPELVORIN_PROGRAM_ONLY=ON -DPELVORIN_PACKAGE=ON \
+		-DCMAKE_INSTALL_PREFIX=/usr \
+		-DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+		-DCMAKE_C_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CFLAGS)" \
+		-DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+		-DPELVORIN_WIN64_EXE=$(CURDIR)/build/win64/Pelvorin.exe -DPELVORIN_WIN32_EXE=$(CURDIR)/build/win32/Pelvorin.exe
+
+# build/packages/: pelvorin_<version>_amd64.deb, Pelvorin-<version>-win64.zip,
+# Pelvorin-<version>-win32.zip and SHA256SUMS.
+package: deps build-win64 build-win32 build/package/CMakeCache.txt
+	cmake --build build/package -j$(JOBS) --target all packages
+
 build: build-linux build-win64 build-win32
 
 # The desktops besides IceWM that the end-to-end checks (CTest label
 # "desktop") run on, one session each.
 DESKTOPS ?= xfce openbox-tint2 openbox-lxpanel
 
-# Every suite runs even when one fails; the exit code reports any.
-test: deps build
-	@rc=0; \
+# Every suite runs even when one fails; the exit code reports any. The
+# package checks (CTest label "package": the .deb linted, installed, started
+# and purged; the win64 zip unpacked and run under Wine) find the packages
+# through PELVORIN_PACKAGES.
+test: deps build package
+	@rc=0; export PELVORIN_PACKAGES=$(CURDIR)/build/packages; \
 	echo "== Linux tests (IceWM)"; \
 	scripts/xsession.sh $(CTEST) --test-dir build/linux || rc=1; \
 	for d in $(DESKTOPS); do \

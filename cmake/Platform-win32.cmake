@@ -6,7 +6,7 @@ set(PELVORIN_EXE_EXTRA_SOURCES ${PROJECT_SOURCE_DIR}/main_window/Pelvorin.rc)
 # CMake does not scan .rc files for what they read: without this a new icon
 # or manifest would not reach the exe.
 set_source_files_properties(${PROJECT_SOURCE_DIR}/main_window/Pelvorin.rc PROPERTIES
-  OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/main_window/Pelvorin.ico;${PROJECT_SOURCE_DIR}/main_window/Pelvorin.manifest")
+  OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/main_window/Pelvorin.ico;${PROJECT_SOURCE_DIR}/main_window/Pelvorin.manifest;${CMAKE_BINARY_DIR}/generated/PelvorinVersion.h")
 
 function(pelvorin_link_platform target)
   target_link_libraries(${target} PUBLIC gdi32 user32 kernel32 shell32 comctl32)
@@ -14,6 +14,8 @@ endfunction()
 
 function(pelvorin_configure_exe target)
   set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
+  # PelvorinVersion.h, which the resources read
+  target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/generated)
   target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
 endfunction()
 

@@ -1,5 +1,7 @@
-// Draws the program's icon and prints it as an .ico file:
+// Draws the program's icon and prints it as an .ico file, or one size of it
+// as a PNG (the Linux package's hicolor icons):
 //   gen_icon > main_window/Pelvorin.ico
+//   gen_icon --png 64 > pelvorin-64.png
 // The design is the main window in small: black, three white rows of figures
 // of different lengths and a green bar under them. Every size has its
 // own pixel layout, so that the rows stay whole pixels apart at 16 px instead
@@ -28,14 +30,20 @@ struct Rect {
 struct Layout {
     int Size;
     std::vector<Rect> Rects;  // drawn over the black square, in order
+    bool InIco = true;        // 64 and 128 px are drawn for the Linux icon theme only
 };
 
-// Rows as long as 22, 18 and 20 of the 32 px size's 32 px, the bar 10.
+// Rows as long as 22, 18 and 20 of the 32 px size's 32 px, the bar 10. 64 and
+// 128 px are the 256 px layout divided by 4 and 2.
 const Layout kLayouts[] = {
     {16, {{2, 2, 12, 2, kWhite}, {2, 5, 10, 2, kWhite}, {2, 8, 11, 2, kWhite}, {2, 12, 6, 2, kGreen}}},
     {24, {{4, 4, 16, 3, kWhite}, {4, 9, 13, 3, kWhite}, {4, 14, 15, 3, kWhite}, {4, 19, 7, 2, kGreen}}},
     {32, {{5, 6, 22, 4, kWhite}, {5, 13, 18, 4, kWhite}, {5, 20, 20, 4, kWhite}, {5, 26, 10, 3, kGreen}}},
     {48, {{8, 9, 33, 6, kWhite}, {8, 19, 27, 6, kWhite}, {8, 29, 30, 6, kWhite}, {8, 39, 15, 4, kGreen}}},
+    {64, {{10, 12, 44, 8, kWhite}, {10, 26, 36, 8, kWhite}, {10, 40, 40, 8, kWhite}, {10, 52, 20, 6, kGreen}}, false},
+    {128,
+     {{20, 24, 88, 16, kWhite}, {20, 52, 72, 16, kWhite}, {20, 80, 80, 16, kWhite}, {20, 104, 40, 12, kGreen}},
+     false},
     {256,
      {{40, 48, 176, 32, kWhite}, {40, 104, 144, 32, kWhite}, {40, 160, 160, 32, kWhite}, {40, 208, 80, 24, kGreen}}},
 };
@@ -218,10 +226,27 @@ Bytes Png(int n, const std::vector<std::uint32_t>& pixels) {
 
 }  // namespace
 
-int main() {
+bool Write(const Bytes& out) {
+    return std::fwrite(out.data(), 1, out.size(), stdout) == out.size() && std::fflush(stdout) == 0;
+}
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--png") {
+        for (const Layout& layout : kLayouts)
+            if (std::to_string(layout.Size) == argv[2]) return Write(Png(layout.Size, Draw(layout))) ? 0 : 1;
+        std::fprintf(stderr, "gen_icon: no %s px layout\n", argv[2]);
+        return 2;
+    }
+    if (argc != 1) {
+        std::fprintf(stderr, "usage: gen_icon [--png SIZE]\n");
+        return 2;
+    }
+    std::vector<const Layout*> layouts;
     std::vector<Bytes> images;
     for (const Layout& layout : kLayouts) {
+        if (!layout.InIco) continue;
         const auto pixels = Draw(layout);
+        layouts.push_back(&layout);
         images.push_back(layout.Size >= 256 ? Png(layout.Size, pixels) : Dib(layout.Size, pixels));
     }
     const std::size_t count = images.size();
@@ -231,7 +256,7 @@ int main() {
     Put16(out, static_cast<unsigned>(count));
     std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * count);
     for (std::size_t i = 0; i < count; ++i) {
-        const int n = kLayouts[i].Size;
+        const int n = layouts[i]->Size;
         out.push_back(n >= 256 ? 0 : static_cast<std::uint8_t>(n));  // 0 stands for 256
         out.push_back(n >= 256 ? 0 : static_cast<std::uint8_t>(n));
         out.push_back(0);  // no palette
@@ -243,5 +268,5 @@ int main() {
         offset += static_cast<std::uint32_t>(images[i].size());
     }
     for (const Bytes& image : images) out.insert(out.end(), image.begin(), image.end());
-    return std::fwrite(out.data(), 1, out.size(), stdout) == out.size() && std::fflush(stdout) == 0 ? 0 : 1;
+    return Write(out) ? 0 : 1;
 }

@@ -25,12 +25,14 @@ skips=(
     "tests/linux/program_on_x11.sh $prog"
     "tests/linux/about_on_x11.sh $prog"
     "tests/linux/dpi_on_x11.sh $prog $prog 144 $tmp/shots"
+    "tests/packaging/install_deb.sh $prog $tmp/shots"
 )
 for row in "${skips[@]}"; do
     read -r script args <<<"$row"
     rc=0
     # shellcheck disable=SC2086 # the arguments are words
-    out=$(env -u DISPLAY bash "$here/../../$script" $args 2>&1) || rc=$?
+    # (The package test looks for the display once it has packages to install.)
+    out=$(env -u DISPLAY PELVORIN_PACKAGES="$tmp" bash "$here/../../$script" $args 2>&1) || rc=$?
     check "$script without a display: exit $rc, \"$out\"" [ "$rc" -eq 77 ] && [[ $out == *skipped* ]]
 done
 

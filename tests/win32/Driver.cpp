@@ -4,6 +4,7 @@
 // set before the driver starts) and the checks expect the layout scaled to
 // it. Exit code 0 when the check passes, 1 when it fails, 77 (skipped)
 // without a display.
+#include "PelvorinVersion.h"
 #include "tests/win32/Program.h"
 
 #include <psapi.h>
@@ -621,7 +622,9 @@ int CheckResources(const char* exe) {
                    : std::string();
     };
     EXPECT(value("ProductName") == "Pelvorin", "ProductName \"%s\"", value("ProductName").c_str());
-    EXPECT(value("ProductVersion") == "1.0a", "ProductVersion \"%s\"", value("ProductVersion").c_str());
+    // The version the program's form data shows in the about box.
+    EXPECT(value("ProductVersion") == PELVORIN_VERSION_STRING && value("FileVersion") == PELVORIN_VERSION_STRING,
+           "ProductVersion \"%s\", FileVersion \"%s\"", value("ProductVersion").c_str(), value("FileVersion").c_str());
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
     EXPECT(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length) && fixed &&

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The Windows zip as a user gets it: Pelvorin-<version>-ARCH.zip unpacks to a
+# folder of the same name with Pelvorin.exe (the exe this tree ships, byte
+# for byte), README.md and LICENSE.txt (the licence with Windows line ends),
+# and the unpacked exe passes the same driven checks as the built one.
+# Usage: zip_runs.sh WINE DRIVER BUILT_EXE ARCH LICENSE. Exit 77 (skipped)
+# without PELVORIN_PACKAGES (make test sets it to build/packages).
+set -uo pipefail
+wine=$1 driver=$2 built=$3 arch=$4 license=$5
+[[ -n ${PELVORIN_PACKAGES:-} ]] || { echo "PELVORIN_PACKAGES is not set (make package, then make test): skipped"; exit 77; }
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+zips=("$PELVORIN_PACKAGES"/Pelvorin-*-"$arch".zip)
+((${#zips[@]} == 1)) && [[ -f ${zips[0]} ]] || fail "not one Pelvorin-*-$arch.zip in $PELVORIN_PACKAGES: ${zips[*]}"
+zip=$(realpath "${zips[0]}")
+name=$(basename "$zip" .zip)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+unzip -q "$zip" -d "$tmp" || fail "unzip $zip"
+listed=$(cd "$tmp" && find . -type f | sort | tr '\n' ' ')
+[[ $listed == "./$name/LICENSE.txt ./$name/Pelvorin.exe ./$name/README.md " ]] || fail "the zip holds: $listed"
+cmp -s "$tmp/$name/Pelvorin.exe" "$built" || fail "its Pelvorin.exe is not $built"
+sed 's/$/\r/' "$license" | cmp -s - "$tmp/$name/LICENSE.txt" || fail "LICENSE.txt is not the licence"
+grep -q '^# Pelvorin' "$tmp/$name/README.md" || fail "README.md is not the README"
+
+for check in window title about; do
+    "$wine" "$driver" "$check" "$tmp/$name/Pelvorin.exe" || fail "the unpacked exe fails the $check check"
+done
+echo "$name.zip: the shipped exe, README.md and LICENSE.txt; the exe passes window, title, about"
