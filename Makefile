@@ -10,7 +10,7 @@ CTEST = ctest --output-on-failure --no-tests=error -j$(CTEST_JOBS)
 WINE := /usr/lib/wine/wine64
 CONFIGURE = cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build build-linux build-win64 build-win32 test run run-windows bench bench-windows package clean
+.PHONY: all deps build build-linux build-win64 build-win32 build-fuzz fuzz test run run-windows bench bench-windows package clean
 all: build
 
 deps:
@@ -45,6 +45,27 @@ package: deps build-win64 build-win32 build/package/CMakeCache.txt
 
 build: build-linux build-win64 build-win32
 
+# The reader's fuzz target (libFuzzer, address and undefined-behaviour
+# sanitizers) in a clang tree of its own. `make fuzz` runs it FUZZ_SECONDS,
+# seeded with the repository's forms and the inputs kept in tests/fuzz/corpus
+# (each a regression row in tests/test_Streaming.cpp); what it adds goes to
+# build/fuzz/corpus, a crash input to build/fuzz/crash-*.
+FUZZ_SECONDS ?= 60
+FUZZ_SEEDS := main_window/MyMemory.dfm tests/onlyone/OnlyOneApp.dfm tests/tray/TrayDemo.dfm
+build/fuzz/CMakeCache.txt: | deps
+	CC=clang CXX=clang++ $(CONFIGURE) -B build/fuzz -DPELVORIN_FUZZ=ON
+
+build-fuzz: build/fuzz/CMakeCache.txt
+	cmake --build build/fuzz -j$(JOBS)
+
+fuzz: build-fuzz
+	@mkdir -p build/fuzz/corpus build/fuzz/runtime && chmod 700 build/fuzz/runtime
+	@cp $(FUZZ_SEEDS) build/fuzz/corpus/
+	QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$(CURDIR)/build/fuzz/runtime \
+		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/fuzz/lsan.supp:print_suppressions=0 \
+		build/fuzz/tests/fuzz/fuzz_form_reader -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+		-print_final_stats=1 -artifact_prefix=build/fuzz/ build/fuzz/corpus tests/fuzz/corpus
+
 # The desktops besides IceWM that the end-to-end checks (CTest label
 # "desktop") run on, one session each.
 DESKTOPS ?= xfce openbox-tint2 openbox-lxpanel
@@ -65,6 +86,8 @@ test: deps build package
 	scripts/xsession.sh scripts/wine-env.sh $(CTEST) --test-dir build/win64 || rc=1; \
 	echo "== Windows i686 exe (read on this machine)"; \
 	$(CTEST) --test-dir build/win32 -L static || rc=1; \
+	echo "== Fuzzing the form reader ($(FUZZ_SECONDS) s)"; \
+	$(MAKE) fuzz || rc=1; \
 	exit $$rc
 
 # With a working display, show the program there; without, take a screenshot

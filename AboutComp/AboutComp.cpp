@@ -23,7 +23,7 @@ TAboutComp::TAboutComp(TComponent* AOwner) : TComponent(AOwner), FMemory(&os::Sy
 TAboutComp::~TAboutComp() {
     delete FStreamCript;
     FStreamCript = nullptr;
-    if (!Designing() && FOnlyOne) ReleaseOnlyOne();
+    if (!Designing() && FOnlyOne) ReleaseOnlyOne(*FMarks);
     if (!Designing() && FTryIconActive) {
         DeleteTryIcon();
         DeallocateHWnd(FTryIconWindow);
@@ -35,7 +35,7 @@ TAboutComp::~TAboutComp() {
 
 void TAboutComp::Loaded() {
     TComponent::Loaded();
-    if (!Designing() && FOnlyOne) CheckOnlyOne();
+    if (!Designing() && FOnlyOne) CheckOnlyOne(*FMarks, *FWindows);
 }
 
 namespace {

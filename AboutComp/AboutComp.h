@@ -6,7 +6,9 @@
 #include <cstdint>
 
 #include "os/MemoryStatus.h"
+#include "os/NamedMark.h"
 #include "os/NotifyIcon.h"
+#include "os/WindowSearch.h"
 #include "vcl/Classes.h"
 #include "vcl/Graphics.h"
 #include "vcl/StdCtrls.h"
@@ -134,6 +136,12 @@ public:
     // The shell the icon and the taskbar hiding use; the running system's
     // unless a test chooses another.
     void SetShell(os::Shell* shell) { FShell = shell; }
+    // The marks and the window search the single-instance guard uses; the
+    // running system's unless a test chooses others.
+    void SetGuardSystem(os::MarkTable* marks, os::WindowSearch* windows) {
+        FMarks = marks;
+        FWindows = windows;
+    }
 
 private:
     String FTaraOras, FAdresa, FTelefon, FEMail, FWeb, FProduct, FVersion, FCopyright, FComments;
@@ -167,6 +175,8 @@ private:
     // made; 0 (no message of that number arrives) while there is none.
     unsigned FTaskbarCreated = 0;
     os::Shell* FShell = &os::SystemShell();
+    os::MarkTable* FMarks = &os::SystemMarks();
+    os::WindowSearch* FWindows = &os::SystemWindows();
 
     // ---- text scrambler and about box ----
 public:
@@ -193,11 +203,9 @@ private:
 // of the mark the check made, deleted again by the destructor.
 constexpr int OnlyOneAtomNameSize = 28;
 extern char OnlyOneAtomName[OnlyOneAtomNameSize];
-// Run from Loaded when OnlyOne is set: when another copy has marked itself
-// under this title, brings its window forward and ends this copy. Marks this
-// copy in every case.
-void CheckOnlyOne();
+// Run from Loaded when OnlyOne is set, with the component's marks and
+// window search: when another copy has marked itself under this title,
+// brings its window forward and ends this copy. Marks this copy in every case.
+void CheckOnlyOne(os::MarkTable& marks, os::WindowSearch& windows);
 // Run from the destructor when OnlyOne is set: drops this copy's mark.
-void ReleaseOnlyOne();
-// The marks and windows the guard uses; null for the running system's.
-void SetOnlyOneSystem(os::MarkTable* marks, os::WindowSearch* windows);
+void ReleaseOnlyOne(os::MarkTable& marks);

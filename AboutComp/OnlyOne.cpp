@@ -8,27 +8,19 @@
 #include <cstdio>
 
 #include "AboutComp/AboutComp.h"
-#include "os/NamedMark.h"
-#include "os/WindowSearch.h"
 #include "vcl/Forms.h"
 
 char OnlyOneAtomName[OnlyOneAtomNameSize] = "";
 
 namespace {
 
-os::MarkTable* ChosenMarks = nullptr;
-os::WindowSearch* ChosenWindows = nullptr;
-
-os::MarkTable& Marks() { return ChosenMarks ? *ChosenMarks : os::SystemMarks(); }
-os::WindowSearch& Windows() { return ChosenWindows ? *ChosenWindows : os::SystemWindows(); }
-
 // Whether another process shows a window whose caption makes the same mark
 // name: a copy whose title agrees with ours in its first 20 characters,
 // letter case aside, which the exact caption search does not find. A check
 // that fails counts as such a window, so that the copy still ends.
-bool OtherCopyShown(const String& head) {
+bool OtherCopyShown(os::WindowSearch& windows, const String& head) {
     try {
-        return Windows().HasCaptionHead(head, 20);
+        return windows.HasCaptionHead(head, 20);
     } catch (...) {
         return true;
     }
@@ -36,14 +28,9 @@ bool OtherCopyShown(const String& head) {
 
 }  // namespace
 
-void SetOnlyOneSystem(os::MarkTable* marks, os::WindowSearch* windows) {
-    ChosenMarks = marks;
-    ChosenWindows = windows;
-}
-
 // Each risky step is guarded on its own, so that a failure in one still lets
 // the next run and the copy marks itself in every case.
-void CheckOnlyOne() {
+void CheckOnlyOne(os::MarkTable& marks, os::WindowSearch& windows) {
     String head;
     try {
         head = Application->Title().substr(0, 20);
@@ -53,7 +40,7 @@ void CheckOnlyOne() {
 
     os::MarkId mark = 0;
     try {
-        mark = Marks().Find(OnlyOneAtomName);
+        mark = marks.Find(OnlyOneAtomName);
     } catch (...) {
     }
 
@@ -71,16 +58,16 @@ void CheckOnlyOne() {
         Application->SetTitle("destroy me");
         os::WindowHandle window = nullptr;
         try {
-            window = Windows().FindTopLevel(caption);
+            window = windows.FindTopLevel(caption);
         } catch (...) {
         }
         if (window) {
-            if (Windows().IsMinimised(window))
-                Windows().Restore(window);
+            if (windows.IsMinimised(window))
+                windows.Restore(window);
             else
-                Windows().Raise(window);
+                windows.Raise(window);
             Application->Terminate();
-        } else if (Marks().LiveHoldersOnly() || OtherCopyShown(head)) {
+        } else if (marks.LiveHoldersOnly() || OtherCopyShown(windows, head)) {
             Application->Terminate();
         } else {
             // A mark that outlives its holders (a global atom left by a copy
@@ -94,20 +81,20 @@ void CheckOnlyOne() {
     // The terminating copy marks itself too: its destructor deletes the mark
     // again, so the count only counts live copies.
     try {
-        Marks().Add(OnlyOneAtomName);
+        marks.Add(OnlyOneAtomName);
     } catch (...) {
     }
 }
 
-void ReleaseOnlyOne() {
+void ReleaseOnlyOne(os::MarkTable& marks) {
     os::MarkId mark = 0;
     try {
-        mark = Marks().Find(OnlyOneAtomName);
+        mark = marks.Find(OnlyOneAtomName);
     } catch (...) {
     }
     if (mark == 0) return;
     try {
-        Marks().Delete(mark);
+        marks.Delete(mark);
     } catch (...) {
     }
 }

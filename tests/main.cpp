@@ -1,5 +1,6 @@
 // The portable tests' entry: the labels they use measure their text, which
-// needs the user-interface backend to be ready.
+// needs the user-interface backend to be ready, and the forms they read need
+// the library's classes registered; Initialize does both.
 #include <gtest/gtest.h>
 
 #include "vcl/Forms.h"

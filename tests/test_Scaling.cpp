@@ -3,6 +3,8 @@
 // and font heights, fonts that follow their parent's) and what it leaves.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
@@ -17,15 +19,43 @@ TEST(MulDivRound, RoundsHalfAwayFromZero) {
         {207, 144, 96, 311},  {112, 144, 96, 168},  {-13, 144, 96, -20}, {13, 144, 96, 20},   {-11, 144, 96, -17},
         {5, 144, 96, 8},      {-5, 144, 96, -8},    {27, 144, 96, 41},   {0, 144, 96, 0},     {2, 1, 3, 1},
         {1, 1, 3, 0},         {-2, 1, 3, -1},       {3, -2, 4, -2},      {-3, 2, -4, 2},      {311, 96, 144, 207},
-        {2000000000, 3, 2, 3000000000LL > 2147483647LL ? -1294967296 : 0},  // wraps only in the end result
+        // A quotient beyond the int range takes its end; a denominator of
+        // INT_MIN has no int magnitude, the 64-bit one is used.
+        {2000000000, 3, 2, INT_MAX}, {-2000000000, 3, 2, INT_MIN}, {INT_MIN, -1, 1, INT_MAX},
+        {INT_MAX, INT_MAX, 1, INT_MAX}, {1, 1, INT_MIN, 0},    {INT_MIN, 1, INT_MIN, 1}, {INT_MIN, -1, INT_MIN, -1},
     };
     for (const auto& c : cases) {
-        if (c.Number == 2000000000) continue;  // documents that the product itself does not overflow
         EXPECT_EQ(MulDivRound(c.Number, c.Numerator, c.Denominator), c.Result)
             << c.Number << " * " << c.Numerator << " / " << c.Denominator;
     }
     // The product is formed in 64 bits: only the quotient needs to fit.
     EXPECT_EQ(MulDivRound(2000000000, 96, 144), 1333333333);
+}
+
+// Sizes and font heights at the ends of the int range, set in code: the
+// frame added or taken away and the conversion between points and pixels
+// take the range's end where the exact result leaves it, and never wrap.
+TEST(ExtremeValues, FormSizeWithItsFrameStaysInRange) {
+    TForm form(nullptr);
+    form.SetClientWidth(INT_MAX);
+    form.SetClientHeight(INT_MAX);
+    EXPECT_EQ(form.Width(), INT_MAX);
+    EXPECT_EQ(form.Height(), INT_MAX);
+    form.SetBounds(0, 0, INT_MIN, INT_MIN);
+    EXPECT_EQ(form.ClientWidth(), INT_MIN);
+    EXPECT_EQ(form.ClientHeight(), INT_MIN);
+}
+
+TEST(ExtremeValues, FontSizeAndHeightStayInRange) {
+    TFont font;
+    font.SetSize(INT_MAX);
+    EXPECT_EQ(font.Height(), INT_MIN);
+    font.SetSize(INT_MIN);
+    EXPECT_EQ(font.Height(), INT_MAX);
+    font.SetHeight(INT_MIN);
+    EXPECT_EQ(font.Size(), 1610612736);  // 2^31 * 72 / 96
+    font.SetHeight(INT_MAX);
+    EXPECT_EQ(font.Size(), 1610612735);
 }
 
 class FormScaling : public testing::Test {

@@ -1,6 +1,7 @@
 #include "vcl/Forms.h"
 
 #include "vcl/Menus.h"
+#include "vcl/StandardClasses.h"
 
 TApplication* Application = new TApplication();
 
@@ -40,20 +41,20 @@ void TForm::SetFormStyle(TFormStyle v) {
 
 void TForm::SetClientWidth(int v) {
     FClientWidth = v;
-    TWinControl::SetBounds(FLeft, FTop, v + FrameSize().cx, FHeight);
+    TWinControl::SetBounds(FLeft, FTop, ClampToInt(std::int64_t{v} + FrameSize().cx), FHeight);
     Changed(TChange::Bounds);
 }
 
 void TForm::SetClientHeight(int v) {
     FClientHeight = v;
-    TWinControl::SetBounds(FLeft, FTop, FWidth, v + FrameSize().cy);
+    TWinControl::SetBounds(FLeft, FTop, FWidth, ClampToInt(std::int64_t{v} + FrameSize().cy));
     Changed(TChange::Bounds);
 }
 
 void TForm::SetBounds(int left, int top, int width, int height) {
     const TSize frame = FrameSize();
-    FClientWidth = width - frame.cx;
-    FClientHeight = height - frame.cy;
+    FClientWidth = ClampToInt(std::int64_t{width} - frame.cx);
+    FClientHeight = ClampToInt(std::int64_t{height} - frame.cy);
     TWinControl::SetBounds(left, top, width, height);
 }
 
@@ -62,8 +63,9 @@ void TForm::SetPixelsPerInch(int v) { FPixelsPerInch = v > 0 ? v : 0; }
 void TForm::ChangeScale(int M, int D) {
     if (M == D) return;
     const TSize frame = FrameSize();
-    SetBounds(MulDivRound(FLeft, M, D), MulDivRound(FTop, M, D), MulDivRound(FClientWidth, M, D) + frame.cx,
-              MulDivRound(FClientHeight, M, D) + frame.cy);
+    SetBounds(MulDivRound(FLeft, M, D), MulDivRound(FTop, M, D),
+              ClampToInt(std::int64_t{MulDivRound(FClientWidth, M, D)} + frame.cx),
+              ClampToInt(std::int64_t{MulDivRound(FClientHeight, M, D)} + frame.cy));
     Font()->SetHeight(MulDivRound(Font()->Height(), M, D));
     for (int i = 0; i < ControlCount(); ++i) Controls(i)->ChangeScale(M, D);
 }
@@ -98,6 +100,11 @@ void TForm::ContextPopup(int X, int Y) {
 }
 
 TApplication::TApplication() : TComponent(nullptr) {}
+
+void TApplication::Initialize(int argc, char** argv) {
+    RegisterStandardClasses();
+    InitializePlatform(argc, argv);
+}
 
 // A tick sets the title every 500 ms and it rarely changes: the same text
 // again costs nothing, no window name written, as for a control's text.

@@ -102,7 +102,9 @@ public:
     TApplication();
     ~TApplication() override;
 
-    // Backend: makes the platform ready (argc and argv go to the toolkit).
+    // Registers the library's classes for stored form data, then makes the
+    // platform ready (argc and argv go to the toolkit). Every program calls
+    // it before it makes a form.
     void Initialize(int argc = 0, char** argv = nullptr);
 
     // The text of the application's taskbar entry.
@@ -148,6 +150,7 @@ public:
 
 private:
     friend class TForm;  // a main form destroyed early stops being the main form
+    void InitializePlatform(int argc, char** argv);  // backend
     void FormCreated(TForm* form);  // backend
     void TitleChanged();            // backend
     void RunLoop();                 // backend

@@ -6,12 +6,13 @@
 
 void TFont::SetName(const String& v) { FName = v; Changed(); }
 void TFont::SetHeight(int v) { FHeight = v; Changed(); }
+// In 64 bits: no height or size in the int range overflows.
 int TFont::Size() const {
-    const int h = FHeight < 0 ? -FHeight : FHeight;
-    return (h * 72 + DesignPixelsPerInch / 2) / DesignPixelsPerInch;
+    const std::int64_t h = FHeight < 0 ? -std::int64_t{FHeight} : FHeight;
+    return ClampToInt((h * 72 + DesignPixelsPerInch / 2) / DesignPixelsPerInch);
 }
 void TFont::SetSize(int points) {
-    FHeight = -((points * DesignPixelsPerInch + 36) / 72);
+    FHeight = ClampToInt(-((std::int64_t{points} * DesignPixelsPerInch + 36) / 72));
     Changed();
 }
 void TFont::SetStyle(TFontStyles v) { FStyle = v; Changed(); }

@@ -1,4 +1,9 @@
 // The library's classes and properties as stored form data names them.
+#include "vcl/StandardClasses.h"
+
+#include <cstdint>
+#include <limits>
+
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
@@ -10,15 +15,31 @@ namespace {
 
 using V = TDfmValue;
 
+// The ranges of the stored numbers. Positions and sizes stay within what a
+// toolkit window can have (Qt's widget size limit, 2^24 - 1), so that no
+// frame, scale or sum made of them leaves the int range.
+constexpr int MaxCoordinate = (1 << 24) - 1;
+// A character or cell height in pixels, and its size in points at 96 dpi.
+constexpr int MaxFontHeight = 32767;
+constexpr int MaxFontSize = MaxFontHeight * 72 / DesignPixelsPerInch;
+constexpr int MaxPenWidth = 32767;
+
+int Position(const V& v) { return static_cast<int>(v.AsInt(-MaxCoordinate, MaxCoordinate)); }
+int Extent(const V& v) { return static_cast<int>(v.AsInt(0, MaxCoordinate)); }
+int IntIn(const V& v, int min, int max) { return static_cast<int>(v.AsInt(min, max)); }
+
 TColor ColorValue(const V& v) {
-    if (v.Kind == V::TKind::Integer) return static_cast<TColor>(v.Int);
+    // A colour may be written signed ($80000005 as -2147483643) or not.
+    if (v.Kind == V::TKind::Integer)
+        return static_cast<TColor>(static_cast<std::uint32_t>(v.AsInt(std::numeric_limits<std::int32_t>::min(),
+                                                                      std::numeric_limits<std::uint32_t>::max())));
     TColor c = clBlack;
     if (!IdentToColor(v.AsIdent(), c)) throw EReadError("stored form data: unknown colour " + v.Str);
     return c;
 }
 
 int CharsetValue(const V& v) {
-    if (v.Kind == V::TKind::Integer) return static_cast<int>(v.Int);
+    if (v.Kind == V::TKind::Integer) return IntIn(v, 0, 255);
     if (SameText(v.AsIdent(), "ANSI_CHARSET")) return ANSI_CHARSET;
     if (SameText(v.Str, "DEFAULT_CHARSET")) return DEFAULT_CHARSET;
     throw EReadError("stored form data: unknown character set " + v.Str);
@@ -64,13 +85,15 @@ void RegisterStandardClasses() {
     if (done) return;
     done = true;
 
-    RegisterClassInfo<TComponent>("TComponent", "")
-        .Prop("Tag", [](TComponent* c, const V& v) { c->SetTag(static_cast<std::intptr_t>(v.AsInt())); });
+    RegisterClassInfo<TComponent>("TComponent", "").Prop("Tag", [](TComponent* c, const V& v) {
+        using Limits = std::numeric_limits<std::intptr_t>;
+        c->SetTag(static_cast<std::intptr_t>(v.AsInt(Limits::min(), Limits::max())));
+    });
 
     RegisterClassInfo<TFont>("TFont", "")
         .Prop("Name", [](TFont* f, const V& v) { f->SetName(v.AsString()); })
-        .Prop("Height", [](TFont* f, const V& v) { f->SetHeight(static_cast<int>(v.AsInt())); })
-        .Prop("Size", [](TFont* f, const V& v) { f->SetSize(static_cast<int>(v.AsInt())); })
+        .Prop("Height", [](TFont* f, const V& v) { f->SetHeight(IntIn(v, -MaxFontHeight, MaxFontHeight)); })
+        .Prop("Size", [](TFont* f, const V& v) { f->SetSize(IntIn(v, -MaxFontSize, MaxFontSize)); })
         .Prop("Style", [](TFont* f, const V& v) { f->SetStyle(SetValue<TFontStyle>(v, FontStyles)); })
         .Prop("Color", [](TFont* f, const V& v) { f->SetColor(ColorValue(v)); })
         .Prop("Charset", [](TFont* f, const V& v) { f->SetCharset(CharsetValue(v)); });
@@ -80,19 +103,19 @@ void RegisterStandardClasses() {
     RegisterClassInfo<TPen>("TPen", "")
         .Prop("Color", [](TPen* p, const V& v) { p->SetColor(ColorValue(v)); })
         .Prop("Style", [](TPen* p, const V& v) { p->SetStyle(EnumValue<TPenStyle>(v, PenStyles)); })
-        .Prop("Width", [](TPen* p, const V& v) { p->SetWidth(static_cast<int>(v.AsInt())); });
+        .Prop("Width", [](TPen* p, const V& v) { p->SetWidth(IntIn(v, 0, MaxPenWidth)); });
     RegisterClassInfo<TIcon>("TIcon", "").Prop("Data", [](TIcon* i, const V& v) {
         if (v.Kind != V::TKind::Binary) throw EReadError("stored form data: binary data expected");
         i->SetData(v.Bytes);
     });
 
     RegisterClassInfo<TControl>("TControl", "TComponent")
-        .Prop("Left", [](TControl* c, const V& v) { c->SetLeft(static_cast<int>(v.AsInt())); })
-        .Prop("Top", [](TControl* c, const V& v) { c->SetTop(static_cast<int>(v.AsInt())); })
-        .Prop("Width", [](TControl* c, const V& v) { c->SetWidth(static_cast<int>(v.AsInt())); })
-        .Prop("Height", [](TControl* c, const V& v) { c->SetHeight(static_cast<int>(v.AsInt())); })
-        .Prop("ClientWidth", [](TControl* c, const V& v) { c->SetClientWidth(static_cast<int>(v.AsInt())); })
-        .Prop("ClientHeight", [](TControl* c, const V& v) { c->SetClientHeight(static_cast<int>(v.AsInt())); })
+        .Prop("Left", [](TControl* c, const V& v) { c->SetLeft(Position(v)); })
+        .Prop("Top", [](TControl* c, const V& v) { c->SetTop(Position(v)); })
+        .Prop("Width", [](TControl* c, const V& v) { c->SetWidth(Extent(v)); })
+        .Prop("Height", [](TControl* c, const V& v) { c->SetHeight(Extent(v)); })
+        .Prop("ClientWidth", [](TControl* c, const V& v) { c->SetClientWidth(Extent(v)); })
+        .Prop("ClientHeight", [](TControl* c, const V& v) { c->SetClientHeight(Extent(v)); })
         .Prop("Caption", [](TControl* c, const V& v) { c->SetCaption(v.AsString()); })
         .Prop("Text", [](TControl* c, const V& v) { c->SetText(v.AsString()); })
         .Prop("Color", [](TControl* c, const V& v) { c->SetColor(ColorValue(v)); })
@@ -106,7 +129,7 @@ void RegisterStandardClasses() {
         });
     RegisterClassInfo<TGraphicControl>("TGraphicControl", "TControl");
     RegisterClassInfo<TWinControl>("TWinControl", "TControl")
-        .Prop("TabOrder", [](TWinControl* c, const V& v) { c->SetTabOrder(static_cast<int>(v.AsInt())); })
+        .Prop("TabOrder", [](TWinControl* c, const V& v) { c->SetTabOrder(IntIn(v, -1, 32767)); })
         .Prop("TabStop", [](TWinControl* c, const V& v) { c->SetTabStop(v.AsBool()); })
         .Children([](TWinControl* parent, TComponent* child) {
             if (auto* control = dynamic_cast<TControl*>(child)) control->SetParent(parent);
@@ -134,7 +157,7 @@ void RegisterStandardClasses() {
         .Prop("FormStyle", [](TForm* f, const V& v) { f->SetFormStyle(EnumValue<TFormStyle>(v, FormStyles)); })
         .Object<TIcon>("Icon", "TIcon", [](TForm* f) { return f->Icon(); })
         // The designer's screen: the form scales from it at Loaded.
-        .Prop("PixelsPerInch", [](TForm* f, const V& v) { f->SetPixelsPerInch(static_cast<int>(v.AsInt())); })
+        .Prop("PixelsPerInch", [](TForm* f, const V& v) { f->SetPixelsPerInch(IntIn(v, 0, 9600)); })
         // The height of a line of text there; the scale follows the pixels per inch.
         .Prop("TextHeight", Ignore)
         .Event("OnActivate", [](TForm* f, const V& v, TReader& r) {
@@ -142,7 +165,11 @@ void RegisterStandardClasses() {
         });
 
     RegisterClassInfo<TTimer>("TTimer", "TComponent")
-        .Prop("Interval", [](TTimer* t, const V& v) { t->SetInterval(static_cast<unsigned>(v.AsInt())); })
+        // Milliseconds; both toolkits take them as a signed int.
+        .Prop("Interval",
+              [](TTimer* t, const V& v) {
+                  t->SetInterval(static_cast<unsigned>(IntIn(v, 0, std::numeric_limits<int>::max())));
+              })
         .Prop("Enabled", [](TTimer* t, const V& v) { t->SetEnabled(v.AsBool()); })
         .Event("OnTimer", [](TTimer* t, const V& v, TReader& r) { t->OnTimer = r.Bindings().NotifyMethod(v.AsIdent()); });
 

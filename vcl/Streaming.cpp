@@ -1,6 +1,8 @@
 #include "vcl/Streaming.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 
 String LowerName(String s) {
@@ -83,6 +85,8 @@ private:
         }
     }
 
+    // Integers are 64-bit: a value outside that range is an error, never a
+    // wrapped or capped one.
     void ReadNumber() {
         std::size_t b = FPos;
         bool negative = false;
@@ -95,9 +99,7 @@ private:
             std::size_t h = FPos;
             while (FPos < FText.size() && std::isxdigit(static_cast<unsigned char>(FText[FPos]))) ++FPos;
             if (h == FPos) Fail("hexadecimal digits expected");
-            FTok.Kind = TToken::TKind::Integer;
-            FTok.Int = static_cast<std::int64_t>(std::strtoull(FText.substr(h, FPos - h).c_str(), nullptr, 16));
-            if (negative) FTok.Int = -FTok.Int;
+            SetInteger(negative, h, 16);
             return;
         }
         bool isFloat = false;
@@ -107,15 +109,32 @@ private:
             if (!std::isdigit(static_cast<unsigned char>(FText[FPos]))) isFloat = true;
             ++FPos;
         }
-        const String s = FText.substr(b, FPos - b);
-        if (s == "-") Fail("number expected");
-        if (isFloat) {
-            FTok.Kind = TToken::TKind::Float;
-            FTok.Float = std::strtold(s.c_str(), nullptr);
-        } else {
-            FTok.Kind = TToken::TKind::Integer;
-            FTok.Int = std::strtoll(s.c_str(), nullptr, 10);
+        if (FPos == b + (negative ? 1 : 0)) Fail("number expected");
+        if (!isFloat) {
+            SetInteger(negative, b + (negative ? 1 : 0), 10);
+            return;
         }
+        const String s = FText.substr(b, FPos - b);
+        char* end = nullptr;
+        FTok.Kind = TToken::TKind::Float;
+        FTok.Float = std::strtold(s.c_str(), &end);
+        if (end != s.c_str() + s.size()) Fail("malformed number " + s);
+        if (!std::isfinite(FTok.Float)) Fail("number out of range " + s);
+    }
+
+    // The digits from first to the position, in the given base.
+    void SetInteger(bool negative, std::size_t first, unsigned base) {
+        const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+        std::uint64_t v = 0;
+        for (std::size_t i = first; i < FPos; ++i) {
+            const unsigned char c = static_cast<unsigned char>(FText[i]);
+            const unsigned d = std::isdigit(c) ? c - '0' : static_cast<unsigned>(std::tolower(c) - 'a' + 10);
+            if (v > (limit - d) / base) Fail("number out of range");
+            v = v * base + d;
+        }
+        FTok.Kind = TToken::TKind::Integer;
+        // -2^63 has no positive counterpart: negate in unsigned arithmetic.
+        FTok.Int = negative ? static_cast<std::int64_t>(~v + 1) : static_cast<std::int64_t>(v);
     }
 
     // 'text', doubled quotes inside, #nn character codes, in any sequence.
@@ -194,6 +213,47 @@ const TClassInfo* FindAdder(const TClassInfo* info) {
     return nullptr;
 }
 
+// The classes whose stored data is being read, and how deep the objects
+// being read nest, over all the reads under way: a component made while a
+// form is read may read stored data of its own from its constructor. Forms
+// are read on the one user-interface thread.
+struct TReadsUnderWay {
+    std::vector<const TClassInfo*> Classes;
+    int Depth = 0;
+};
+
+TReadsUnderWay& UnderWay() {
+    static TReadsUnderWay reads;
+    return reads;
+}
+
+// One more level of nesting while it lives.
+class TNestingLevel {
+public:
+    explicit TNestingLevel(const TLexer& lex) {
+        if (UnderWay().Depth >= MaxFormNesting)
+            lex.Fail("objects nested deeper than " + std::to_string(MaxFormNesting) + " levels");
+        ++UnderWay().Depth;
+    }
+    ~TNestingLevel() { --UnderWay().Depth; }
+    TNestingLevel(const TNestingLevel&) = delete;
+    TNestingLevel& operator=(const TNestingLevel&) = delete;
+};
+
+// The root's class is being read while it lives.
+class TClassBeingRead {
+public:
+    explicit TClassBeingRead(const TClassInfo* info) { UnderWay().Classes.push_back(info); }
+    ~TClassBeingRead() { UnderWay().Classes.pop_back(); }
+    TClassBeingRead(const TClassBeingRead&) = delete;
+    TClassBeingRead& operator=(const TClassBeingRead&) = delete;
+};
+
+bool BeingRead(const TClassInfo* info) {
+    const auto& classes = UnderWay().Classes;
+    return std::find(classes.begin(), classes.end(), info) != classes.end();
+}
+
 class TFormReader {
 public:
     TFormReader(TLexer& lex, TReader& reader) : FLex(lex), FReader(reader) {}
@@ -206,6 +266,10 @@ public:
         const TClassInfo* info = FindClassInfo(cls);
         if (!info) FLex.Fail("unknown class " + cls);
         TComponent* root = FReader.Root();
+        // The setters take the object for one of the class named.
+        if (!info->IsInstance || !info->IsInstance(root)) FLex.Fail("the form read into is not a " + cls);
+        const TNestingLevel level(FLex);
+        const TClassBeingRead reading(info);
         FLoaded.push_back(root);
         root->SetLoading(true);
         ReadBody(root, info);
@@ -238,6 +302,9 @@ private:
         const String cls = TakeIdent();
         const TClassInfo* info = FindClassInfo(cls);
         if (!info || !info->Create) FLex.Fail("unknown class " + cls);
+        // Its constructor would read the same data again, without end.
+        if (BeingRead(info)) FLex.Fail(cls + " inside its own stored data");
+        const TNestingLevel level(FLex);
         TComponent* child = info->Create(FReader.Root());
         child->SetName(name);
         child->SetLoading(true);
@@ -345,6 +412,14 @@ std::int64_t TDfmValue::AsInt() const {
     return Int;
 }
 
+std::int64_t TDfmValue::AsInt(std::int64_t min, std::int64_t max) const {
+    const std::int64_t v = AsInt();
+    if (v < min || v > max)
+        throw EReadError("stored form data: " + std::to_string(v) + " is outside " + std::to_string(min) + " to " +
+                         std::to_string(max));
+    return v;
+}
+
 bool TDfmValue::AsBool() const {
     if (Kind == TKind::Ident) {
         if (Lower(Str) == "true") return true;
@@ -364,10 +439,12 @@ const String& TDfmValue::AsIdent() const {
 }
 
 TClassInfo& RegisterClassInfo(const String& name, const String& parentName,
+                              std::function<bool(const TPersistent*)> isInstance,
                               std::function<TComponent*(TComponent*)> create) {
     TClassInfo& info = Registry()[Lower(name)];
     info.Name = name;
     info.ParentName = parentName;
+    info.IsInstance = std::move(isInstance);
     if (create) info.Create = std::move(create);
     return info;
 }
@@ -401,7 +478,6 @@ TKeyPressEvent TFormBindings::KeyPressMethod(const String& name) const { return 
 TMouseEvent TFormBindings::MouseMethod(const String& name) const { return FindMethod(FMouse, name); }
 
 void ReadComponentRes(TComponent* root, const String& data, const TFormBindings& bindings) {
-    RegisterStandardClasses();
     TLexer lex(data);
     TReader reader(root, bindings);
     TFormReader(lex, reader).ReadRoot();

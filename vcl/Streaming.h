@@ -9,11 +9,15 @@
 //     end
 //   end
 //
-// Values: integers, floats, strings ('it''s', #13, joined with +),
-// identifiers (True, clBlack, bsSingle), sets [a, b] and binary data {0A1B}.
-// Properties are applied in the order they are stored; a form's data lists
-// them in declaration order. Once everything is read, Loaded runs on each
-// component read, the root first.
+// Values: integers (64-bit, decimal or $hex), floats, strings ('it''s', #13,
+// joined with +), identifiers (True, clBlack, bsSingle), sets [a, b] and
+// binary data {0A1B}. Properties are applied in the order they are stored; a
+// form's data lists them in declaration order. Once everything is read,
+// Loaded runs on each component read, the root first.
+//
+// The reader knows no class of its own: it looks the stored class names up
+// among the registered ones (RegisterClassInfo). The library's controls are
+// registered at application start-up (vcl/StandardClasses.h).
 #pragma once
 
 #include <cstdint>
@@ -36,6 +40,8 @@ struct TDfmValue {
 
     // Conversions used by setters; each raises EReadError on a kind mismatch.
     std::int64_t AsInt() const;
+    // An integer within [min, max]; EReadError outside it.
+    std::int64_t AsInt(std::int64_t min, std::int64_t max) const;
     bool AsBool() const;
     const String& AsString() const;
     const String& AsIdent() const;
@@ -64,10 +70,21 @@ struct TClassInfo {
 
     String Name;
     String ParentName;
+    // Whether an object is of this class (or derived from it).
+    std::function<bool(const TPersistent*)> IsInstance;
     std::function<TComponent*(TComponent* owner)> Create;
     std::function<void(TPersistent* container, TComponent* child)> AddChild;
     std::map<String, TProperty> Properties;  // keys in lower case
 };
+
+// The object a setter of class T is given. The reader only hands a setter
+// objects of its class, which this checks again.
+template <typename T>
+T* StoredObject(TPersistent* p) {
+    T* t = dynamic_cast<T*>(p);
+    if (!t) throw EReadError("stored form data: a property of another class");
+    return t;
+}
 
 // Registration, in the manner of:
 //   RegisterClassInfo<TLabel>("TLabel", "TGraphicControl")
@@ -78,25 +95,25 @@ public:
     explicit TClassBuilder(TClassInfo& info) : FInfo(info) {}
     TClassBuilder& Prop(const String& name, std::function<void(T*, const TDfmValue&)> set) {
         FInfo.Properties[Lower(name)].Set = [set](TPersistent* p, const TDfmValue& v, TReader&) {
-            set(static_cast<T*>(p), v);
+            set(StoredObject<T>(p), v);
         };
         return *this;
     }
     TClassBuilder& Event(const String& name, std::function<void(T*, const TDfmValue&, TReader&)> set) {
         FInfo.Properties[Lower(name)].Set = [set](TPersistent* p, const TDfmValue& v, TReader& r) {
-            set(static_cast<T*>(p), v, r);
+            set(StoredObject<T>(p), v, r);
         };
         return *this;
     }
     template <typename Sub>
     TClassBuilder& Object(const String& name, const String& subClass, std::function<Sub*(T*)> get) {
         auto& prop = FInfo.Properties[Lower(name)];
-        prop.Object = [get](TPersistent* p) -> TPersistent* { return get(static_cast<T*>(p)); };
+        prop.Object = [get](TPersistent* p) -> TPersistent* { return get(StoredObject<T>(p)); };
         prop.ObjectClass = subClass;
         return *this;
     }
     TClassBuilder& Children(std::function<void(T*, TComponent*)> add) {
-        FInfo.AddChild = [add](TPersistent* p, TComponent* c) { add(static_cast<T*>(p), c); };
+        FInfo.AddChild = [add](TPersistent* p, TComponent* c) { add(StoredObject<T>(p), c); };
         return *this;
     }
 private:
@@ -105,9 +122,11 @@ private:
     TClassInfo& FInfo;
 };
 
-// Registers (or returns the already registered) class. Create is set when T
-// can be constructed from its owner alone.
+// Registers (or returns the already registered) class; a second registration
+// of a name adds properties and takes the new type. Create is set when T can
+// be constructed from its owner alone.
 TClassInfo& RegisterClassInfo(const String& name, const String& parentName,
+                              std::function<bool(const TPersistent*)> isInstance,
                               std::function<TComponent*(TComponent*)> create);
 const TClassInfo* FindClassInfo(const String& name);
 
@@ -116,7 +135,8 @@ TClassBuilder<T> RegisterClassInfo(const String& name, const String& parentName)
     std::function<TComponent*(TComponent*)> create;
     if constexpr (std::is_constructible_v<T, TComponent*>)
         create = [](TComponent* owner) -> TComponent* { return new T(owner); };
-    return TClassBuilder<T>(RegisterClassInfo(name, parentName, create));
+    auto isInstance = [](const TPersistent* p) { return dynamic_cast<const T*>(p) != nullptr; };
+    return TClassBuilder<T>(RegisterClassInfo(name, parentName, isInstance, create));
 }
 
 // What a form publishes to its stored data: its component fields and its
@@ -172,10 +192,16 @@ private:
     std::vector<std::function<void()>> FFixups;
 };
 
+// How deep objects may nest in stored form data, the root counting as one,
+// added up over the reads under way (a component whose constructor reads
+// its own stored data counts from its depth in the outer form).
+constexpr int MaxFormNesting = 64;
+
 // Reads stored form data into root, which must be of the class the data
 // names (or derived from it). Raises EReadError on malformed data, an
-// unknown class or property, or an unbound handler.
+// unknown class or property, a root of another class, an object of a class
+// whose stored data is being read (a form inside itself), nesting deeper
+// than MaxFormNesting, a number outside the 64-bit range or outside its
+// property's range, or an unbound handler. Components read before the error
+// stay owned by root.
 void ReadComponentRes(TComponent* root, const String& data, const TFormBindings& bindings);
-
-// Makes sure the library's own classes are registered.
-void RegisterStandardClasses();

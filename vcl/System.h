@@ -1,6 +1,8 @@
 // Basic types shared by the component library: strings, events, sets.
 #pragma once
 
+#include <cassert>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -65,12 +67,20 @@ struct TSize {
     int cy = 0;
 };
 
+// The int nearest to v: a value beyond the range takes its end.
+inline int ClampToInt(std::int64_t v) {
+    return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : static_cast<int>(v);
+}
+
 // number * numerator / denominator in 64 bits, rounded half away from zero
-// (207 * 144 / 96 = 311, -13 * 144 / 96 = -20), as layouts are scaled.
+// (207 * 144 / 96 = 311, -13 * 144 / 96 = -20), as layouts are scaled. A
+// result beyond the int range takes its end.
 inline int MulDivRound(int number, int numerator, int denominator) {
+    assert(denominator != 0 && "MulDivRound: a scale with denominator 0");
+    if (denominator == 0) return number;
     const std::int64_t product = static_cast<std::int64_t>(number) * numerator;
-    const std::int64_t half = (denominator < 0 ? -denominator : denominator) / 2;
+    const std::int64_t divisor = denominator < 0 ? -static_cast<std::int64_t>(denominator) : denominator;
     const bool negative = (product < 0) != (denominator < 0);
-    const std::int64_t magnitude = ((product < 0 ? -product : product) + half) / (denominator < 0 ? -denominator : denominator);
-    return static_cast<int>(negative ? -magnitude : magnitude);
+    const std::int64_t magnitude = ((product < 0 ? -product : product) + divisor / 2) / divisor;
+    return ClampToInt(negative ? -magnitude : magnitude);
 }

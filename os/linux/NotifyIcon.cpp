@@ -93,9 +93,14 @@ void SetSkipTaskbar(QWidget* w, bool skip) {
         if (XGetWindowProperty(dpy, win, state, 0, 1024, False, XA_ATOM, &type, &format, &count, &after, &data) ==
                 Success &&
             data) {
-            const auto* list = reinterpret_cast<const Atom*>(data);
-            for (unsigned long i = 0; i < count; ++i)
-                if (list[i] != skipAtom) atoms.push_back(list[i]);
+            // Another client may have written the property with another type
+            // or format; only format 32 comes back as an array of Atoms
+            // (longs). Anything else is dropped, not read past its end.
+            if (type == XA_ATOM && format == 32) {
+                const auto* list = reinterpret_cast<const Atom*>(data);
+                for (unsigned long i = 0; i < count; ++i)
+                    if (list[i] != skipAtom) atoms.push_back(list[i]);
+            }
             XFree(data);
         }
         if (skip) atoms.push_back(skipAtom);

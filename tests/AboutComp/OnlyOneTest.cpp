@@ -24,14 +24,21 @@ protected:
     void SetUp() override {
         FSaved = Application;
         Application = FApp = new TApplication();
-        SetOnlyOneSystem(&FMarks, &FWindows);
         OnlyOneAtomName[0] = '\0';
     }
     void TearDown() override {
-        SetOnlyOneSystem(nullptr, nullptr);
         Application = FSaved;
         delete FApp;
     }
+
+    // A component that uses the recording system.
+    std::unique_ptr<TAboutComp> Guarded() {
+        auto comp = std::make_unique<TAboutComp>(nullptr);
+        comp->SetGuardSystem(&FMarks, &FWindows);
+        return comp;
+    }
+    void Check() { CheckOnlyOne(FMarks, FWindows); }
+    void Release() { ReleaseOnlyOne(FMarks); }
 
     GuardLog FLog;
     RecordingMarks FMarks{FLog, true};
@@ -156,7 +163,7 @@ TEST_P(CheckOnlyOneTable, StepsInOrder) {
     for (const auto& [caption, minimised] : c.Windows) FWindows.Open(caption, minimised);
     Application->SetTitle(c.Title);
 
-    CheckOnlyOne();
+    Check();
 
     EXPECT_EQ(FLog.Calls, c.Expected);
     EXPECT_EQ(Application->Terminated(), c.Terminated);
@@ -200,7 +207,7 @@ TEST_P(CheckOnlyOneFailures, NextStepStillRuns) {
     FWindows.Open("Pelvorin", false);
     FLog.Failing.insert(c.Failing);
     Application->SetTitle("Pelvorin");
-    EXPECT_NO_THROW(CheckOnlyOne());
+    EXPECT_NO_THROW(Check());
     EXPECT_EQ(FLog.Calls, c.Expected);
     EXPECT_EQ(Application->Terminated(), c.Terminated);
 }
@@ -215,23 +222,23 @@ TEST_F(GuardTest, FailedHeadSearchStillEndsTheCopy) {
     FMarks.Hold("OnlyOnePelvorin");
     FLog.Failing = {"HasCaptionHead"};
     Application->SetTitle("Pelvorin");
-    EXPECT_NO_THROW(CheckOnlyOne());
+    EXPECT_NO_THROW(Check());
     EXPECT_TRUE(Application->Terminated());
     EXPECT_EQ(FMarks.Count("OnlyOnePelvorin"), 2);
 }
 
 TEST_F(GuardTest, ReleaseDeletesTheMarkOnce) {
     Application->SetTitle("Pelvorin");
-    CheckOnlyOne();
+    Check();
     FLog.Calls.clear();
-    ReleaseOnlyOne();
+    Release();
     EXPECT_EQ(FLog.Calls, (Calls{"Find OnlyOnePelvorin", "Delete 1"}));
     EXPECT_EQ(FMarks.Count("OnlyOnePelvorin"), 0);
 }
 
 TEST_F(GuardTest, ReleaseOfAMissingMarkDeletesNothing) {
     std::snprintf(OnlyOneAtomName, OnlyOneAtomNameSize, "OnlyOneGone");
-    ReleaseOnlyOne();
+    Release();
     EXPECT_EQ(FLog.Calls, (Calls{"Find OnlyOneGone"}));
 }
 
@@ -239,9 +246,9 @@ TEST_F(GuardTest, ReleaseSwallowsFailures) {
     FMarks.Hold("OnlyOnePelvorin");
     std::snprintf(OnlyOneAtomName, OnlyOneAtomNameSize, "OnlyOnePelvorin");
     FLog.Failing = {"Delete"};
-    EXPECT_NO_THROW(ReleaseOnlyOne());
+    EXPECT_NO_THROW(Release());
     FLog.Failing = {"Find"};
-    EXPECT_NO_THROW(ReleaseOnlyOne());
+    EXPECT_NO_THROW(Release());
     EXPECT_EQ(FLog.Calls, (Calls{"Find OnlyOnePelvorin", "Delete 1", "Find OnlyOnePelvorin"}));
 }
 
@@ -249,7 +256,7 @@ TEST_F(GuardTest, ReleaseSwallowsFailures) {
 
 TEST_F(GuardTest, ComponentChecksOnLoadedAndReleasesOnDestruction) {
     Application->SetTitle("Pelvorin");
-    auto comp = std::make_unique<TAboutComp>(nullptr);
+    auto comp = Guarded();
     comp->SetOnlyOne(true);
     comp->Loaded();
     EXPECT_EQ(FLog.Calls, (Calls{"Find OnlyOnePelvorin", "Add OnlyOnePelvorin"}));
@@ -272,7 +279,7 @@ TEST_P(GuardGate, TouchesNoMark) {
     FMarks.Hold("OnlyOnePelvorin");
     std::snprintf(OnlyOneAtomName, OnlyOneAtomNameSize, "OnlyOnePelvorin");
     Application->SetTitle("Pelvorin");
-    auto comp = std::make_unique<TAboutComp>(nullptr);
+    auto comp = Guarded();
     comp->SetOnlyOne(GetParam().OnlyOne);
     comp->SetDesigning(GetParam().Designing);
     comp->Loaded();
@@ -293,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GuardGate,
 TEST_F(GuardTest, EveryCopyDropsItsOwnReference) {
     FWindows.Open("Pelvorin", false);
     Application->SetTitle("Pelvorin");
-    auto first = std::make_unique<TAboutComp>(nullptr);
+    auto first = Guarded();
     first->SetOnlyOne(true);
     first->Loaded();
     ASSERT_FALSE(Application->Terminated());
@@ -301,7 +308,7 @@ TEST_F(GuardTest, EveryCopyDropsItsOwnReference) {
     TApplication second;
     Application = &second;
     Application->SetTitle("Pelvorin");
-    auto copy = std::make_unique<TAboutComp>(nullptr);
+    auto copy = Guarded();
     copy->SetOnlyOne(true);
     copy->Loaded();
     EXPECT_TRUE(second.Terminated());
@@ -313,7 +320,17 @@ TEST_F(GuardTest, EveryCopyDropsItsOwnReference) {
     EXPECT_EQ(FMarks.Count("OnlyOnePelvorin"), 0);
 }
 
-// Stored form data sets OnlyOne; Loaded runs after every value is read.
+// Stored form data sets OnlyOne; Loaded runs after every value is read. The
+// stored component is made by the reader: its class here takes the
+// recording system in its constructor.
+RecordingMarks* StoredMarks = nullptr;
+RecordingWindows* StoredWindows = nullptr;
+
+class TGuardedAboutComp : public TAboutComp {
+public:
+    explicit TGuardedAboutComp(TComponent* AOwner) : TAboutComp(AOwner) { SetGuardSystem(StoredMarks, StoredWindows); }
+};
+
 class TGuardHost : public TComponent {
 public:
     using TComponent::TComponent;
@@ -322,40 +339,47 @@ public:
 
 TEST_F(GuardTest, StoredOnlyOneRunsTheCheckFromLoaded) {
     TAboutComp::Register();
+    RegisterClassInfo<TGuardedAboutComp>("TGuardedAboutComp", "TAboutComp");
     RegisterClassInfo<TGuardHost>("TGuardHost", "TComponent");
+    StoredMarks = &FMarks;
+    StoredWindows = &FWindows;
     Application->SetTitle("Stored");
     FMarks.Hold("OnlyOneStored");
     FWindows.Open("Stored", true);
-    TGuardHost host(nullptr);
-    TFormBindings b;
-    b.Field("AboutComp", host.AboutComp);
-    ReadComponentRes(&host,
-                     "object Host: TGuardHost\n"
-                     "  object AboutComp: TAboutComp\n"
-                     "    OnlyOne = True\n"
-                     "  end\n"
-                     "end\n",
-                     b);
-    ASSERT_NE(host.AboutComp, nullptr);
-    EXPECT_TRUE(host.AboutComp->OnlyOne());
-    EXPECT_TRUE(Application->Terminated());
-    EXPECT_FALSE(FWindows.Minimised("Stored"));
-    EXPECT_EQ(FMarks.Count("OnlyOneStored"), 2);
+    {
+        TGuardHost host(nullptr);
+        TFormBindings b;
+        b.Field("AboutComp", host.AboutComp);
+        ReadComponentRes(&host,
+                         "object Host: TGuardHost\n"
+                         "  object AboutComp: TGuardedAboutComp\n"
+                         "    OnlyOne = True\n"
+                         "  end\n"
+                         "end\n",
+                         b);
+        ASSERT_NE(host.AboutComp, nullptr);
+        EXPECT_TRUE(host.AboutComp->OnlyOne());
+        EXPECT_TRUE(Application->Terminated());
+        EXPECT_FALSE(FWindows.Minimised("Stored"));
+        EXPECT_EQ(FMarks.Count("OnlyOneStored"), 2);
+    }
+    StoredMarks = nullptr;
+    StoredWindows = nullptr;
 }
 
-// The program's own form has the guard but keeps it switched off.
+// The program's own form has the guard but keeps it switched off: the
+// running system's marks get none under its title.
 TEST(ProgramForm, KeepsOnlyOneOffAndTouchesNoMark) {
-    GuardLog log;
-    RecordingMarks marks(log, true);
-    RecordingWindows windows(log, [] { return Application->Title(); });
-    SetOnlyOneSystem(&marks, &windows);
+    Application->SetTitle("Program form guard");
+    const std::string name = "OnlyOne" + Application->Title().substr(0, 20);
+    ASSERT_EQ(os::SystemMarks().Find(name), 0u);
     {
         TMyMemory form(nullptr);
         ASSERT_NE(form.AboutComp, nullptr);
         EXPECT_FALSE(form.AboutComp->OnlyOne());
+        EXPECT_EQ(os::SystemMarks().Find(name), 0u);
     }
-    SetOnlyOneSystem(nullptr, nullptr);
-    EXPECT_TRUE(log.Calls.empty());
+    Application->SetTitle("");
 }
 
 }  // namespace

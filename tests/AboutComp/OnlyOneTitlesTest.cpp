@@ -27,7 +27,6 @@ protected:
     void SetUp() override { FSaved = Application; }
     void TearDown() override {
         for (os::MarkId id : FHeld) os::SystemMarks().Delete(id);
-        SetOnlyOneSystem(nullptr, nullptr);
         Application = FSaved;
         for (TApplication* app : FApps) delete app;
     }
@@ -35,9 +34,8 @@ protected:
         TApplication* app = new TApplication();
         FApps.push_back(app);
         Application = app;
-        SetOnlyOneSystem(nullptr, &FWindows);
         Application->SetTitle(title);
-        CheckOnlyOne();
+        CheckOnlyOne(os::SystemMarks(), FWindows);
         FHeld.push_back(os::SystemMarks().Find(OnlyOneAtomName));
         if (!app->Terminated()) FWindows.Open(title, false);
         return {app->Terminated(), OnlyOneAtomName};

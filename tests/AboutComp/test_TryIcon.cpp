@@ -282,14 +282,41 @@ TEST_P(WindowProcedure, Reacts) {
     EXPECT_EQ(events, c.Expected);
 }
 
-TEST_F(TryIconTest, ActivationChangesAreIgnoredOnceTheIconIsOff) {
-    comp->SetTryIconActive(true);
-    THandle wnd = comp->TryIconWindow();
-    comp->SetTryIconActive(false);
-    Clear();
-    EXPECT_FALSE(PostWindowMessage(wnd, 28, 1, 0));
-    Pump();
-    EXPECT_EQ(events, Events{});
+// Activation changes hide the application window only while the icon is
+// active and the component is not being designed. The hidden window goes
+// with the icon, so these reach the window procedure directly.
+TEST_F(TryIconTest, ActivationChangesAreIgnoredWithoutAnActiveIcon) {
+    const struct {
+        const char* Name;
+        std::function<void(TAboutComp&)> Setup;
+    } rows[] = {
+        {"icon switched off",
+         [this](TAboutComp& c) {
+             c.SetTryIconActive(true);
+             THandle wnd = c.TryIconWindow();
+             c.SetTryIconActive(false);
+             EXPECT_FALSE(PostWindowMessage(wnd, 28, 1, 0));  // the hidden window is gone
+             Pump();
+         }},
+        {"design mode, icon stored as active",
+         [](TAboutComp& c) {
+             c.SetDesigning(true);
+             c.SetTryIconActive(true);
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        comp->SetDesigning(false);
+        comp->SetTryIconActive(false);
+        row.Setup(*comp);
+        Clear();
+        for (std::uintptr_t active : {1u, 0u}) {
+            TMessage m{28, active, 0, 0};
+            comp->TryIconWndProc(m);
+        }
+        Pump();
+        EXPECT_EQ(events, Events{});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(TryIcon, WindowProcedure, ::testing::ValuesIn(WndProcCases),

@@ -50,7 +50,9 @@ void Pump(DWORD ms) {
 class Win32Backend : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Windows need a display (Wine's X11 driver).
+        // Windows need a display (Wine's X11 driver); forms read their
+        // stored data with the library's classes, which this registers.
+        Application->Initialize();
         if (!Application->Handle()) GTEST_SKIP() << "no display";
     }
 

@@ -127,6 +127,10 @@ struct ClientShot {
 constexpr long long Drift = 256;
 
 int CheckWindow(Program& p) {
+    // The box proposes what was available when the form was activated, which
+    // is about when the program showed it: between this reading and the one
+    // after the box is read, on a machine where others allocate meanwhile.
+    const long long availAtStart = driven::AvailPhysMiB();
     RECT client;
     GetClientRect(p.Form, &client);
     EXPECT(client.right == S(207) && client.bottom == S(112), "client area %ld x %ld, expected %d x %d", client.right,
@@ -162,8 +166,9 @@ int CheckWindow(Program& p) {
     WaitFor([&] { return WindowText(p.Edit) != "0"; });
     const long long proposed = std::atoll(WindowText(p.Edit).c_str());
     const long long avail = driven::AvailPhysMiB();
-    EXPECT(std::llabs(proposed - avail) <= Drift, "box proposes %lld MiB, the system has %lld available", proposed,
-           avail);
+    EXPECT(proposed >= std::min(availAtStart, avail) - Drift && proposed <= std::max(availAtStart, avail) + Drift,
+           "box proposes %lld MiB, the system had %lld to %lld available", proposed, std::min(availAtStart, avail),
+           std::max(availAtStart, avail));
     EXPECT(p.FocusedWindow() == p.Edit, "the focus is not in the edit box");
     return 0;
 }

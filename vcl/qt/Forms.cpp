@@ -429,7 +429,7 @@ TApplication::~TApplication() {
     delete FPeer;
 }
 
-void TApplication::Initialize(int argc, char** argv) {
+void TApplication::InitializePlatform(int argc, char** argv) {
     if (!FPeer) FPeer = new Peer;
     if (!QApplication::instance()) {
         static char name[] = "Pelvorin";

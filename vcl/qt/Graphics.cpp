@@ -50,11 +50,11 @@ QFont ToQFont(const TFont& font) {
     QFont f(ToQ(font.Name()));
     // A negative height is the character height in pixels, a positive one the
     // cell height, which includes the internal leading (about a fifth).
-    const int h = font.Height();
+    const std::int64_t h = font.Height();
     if (h < 0)
-        f.setPixelSize(-h);
+        f.setPixelSize(ClampToInt(-h));
     else if (h > 0)
-        f.setPixelSize(std::max(1, h * 4 / 5));
+        f.setPixelSize(std::max(1, ClampToInt(h * 4 / 5)));
     const TFontStyles st = font.Style();
     f.setBold(st.Contains(TFontStyle::fsBold));
     f.setItalic(st.Contains(TFontStyle::fsItalic));

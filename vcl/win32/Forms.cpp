@@ -457,7 +457,7 @@ TApplication::~TApplication() {
     }
 }
 
-void TApplication::Initialize(int, char**) { Handle(); }
+void TApplication::InitializePlatform(int, char**) { Handle(); }
 
 void* TApplication::Handle() {
     if (!FPeer) FPeer = new Peer;

@@ -1,0 +1,4 @@
+object F: TForm
+  object G: TForm
+  end
+end

@@ -1,0 +1,4 @@
+object X: TTimer
+  Interval = 5
+  Enabled = False
+end
