@@ -22,7 +22,8 @@ debs=("$PELVORIN_PACKAGES"/pelvorin_*.deb)
 ((${#debs[@]} == 1)) && [[ -f ${debs[0]} ]] || fail "not one pelvorin_*.deb in $PELVORIN_PACKAGES: ${debs[*]}"
 deb=$(realpath "${debs[0]}")
 if ((EUID == 0)); then as_root=(); else as_root=(sudo -n); fi
-apt() { "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -y "$@"; }
+# Another apt or dpkg may be at work on the machine: wait for its lock.
+apt() { "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -y -o DPkg::Lock::Timeout=300 "$@"; }
 # A pelvorin installed before is somebody's: the test does not take it away.
 dpkg-query -W -f='${Status}' pelvorin 2>/dev/null | grep -q 'ok installed' &&
     fail "pelvorin is installed already; this test installs and purges it"
@@ -31,7 +32,17 @@ x11_tmpdir tmp package
 installed=0
 purge_package() { ((installed)) && apt purge pelvorin >/dev/null 2>&1; }
 x11_at_exit purge_package
-x11_at_exit 'pkill -x pelvorin 2>/dev/null'
+# gtk-launch starts the program detached, so a copy whose window never came
+# has no PID here: what runs /usr/bin/pelvorin at the end is the one this
+# test installed and started (no other copy was installed).
+stop_installed() {
+    local p
+    for p in $(pgrep -x pelvorin); do
+        [[ $(readlink "/proc/$p/exe" 2>/dev/null) != /usr/bin/pelvorin ]] || kill "$p" 2>/dev/null
+    done
+    return 0
+}
+x11_at_exit stop_installed
 
 installed=1
 apt install "$deb" >"$tmp/apt.log" 2>&1 || fail "apt-get install $deb: $(tail -n 5 "$tmp/apt.log")"
