@@ -12,25 +12,9 @@ wine=''
 (($# >= 2)) || { echo "usage: $0 [--wine] PROGRAM [ARGS...] SHOT.png" >&2; exit 2; }
 shot=${*: -1}
 prog=("${@:1:$#-1}")
-pid=''
+. "$(dirname "$0")/x11-lib.sh"
+fail() { echo "screenshot-run: $*" >&2; exit 1; }
 
-stop() { [[ -z $pid ]] || { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; } || true; }
-trap stop EXIT
-trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM
-
-# wait_for SECONDS WHAT CMD...: run CMD every 0.2 s until it succeeds; fail when
-# the time is up or the program has exited.
-wait_for() {
-    local n=$(($1 * 5)) what=$2; shift 2
-    until "$@"; do
-        if ! kill -0 "$pid" 2>/dev/null; then
-            local rc=0; wait "$pid" || rc=$?; pid=''
-            echo "screenshot-run: ${prog[*]} exited (code $rc) before $what" >&2; exit 1
-        fi
-        ((n-- > 0)) || { echo "screenshot-run: timed out waiting for $what" >&2; exit 1; }
-        sleep 0.2
-    done
-}
 # The largest visible window of that name: under Wine the tiny owner window
 # carries the same name until the first refresh.
 find_window() {
@@ -51,10 +35,12 @@ refreshed() {
 }
 
 "${prog[@]}" &
-pid=$!
-wait_for 30 "its window \"Pelvorin\" appeared" find_window
-wait_for 10 "the first refresh (\"Ridi Zur ...\")" refreshed
-wait_for 5 "its window \"Pelvorin\" after the refresh" find_window
+POLL_PID=$!
+x11_track $POLL_PID
+# Each wait fails when the time is up or the program has exited.
+wait_for 30 "its window \"Pelvorin\" to appear" find_window || exit 1
+wait_for 10 "the first refresh (\"Ridi Zur ...\")" refreshed || exit 1
+wait_for 5 "its window \"Pelvorin\" after the refresh" find_window || exit 1
 mkdir -p "$(dirname "$shot")"
 import -window "$win" "$shot"
 echo "$shot"

@@ -18,29 +18,8 @@ esac
 (($#)) || { echo "usage: $0 [--desktop icewm|xfce|openbox-tint2|openbox-lxpanel|bare] CMD [ARGS...]" >&2; exit 2; }
 export PELVORIN_DESKTOP=$desktop
 here=$(cd "$(dirname "$0")" && pwd)
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/xsession.XXXXXX")
-cmd_pid='' panel_pid='' wm_pid='' bus_pid='' xvfb_pid=''
-
-stop() { [[ -z $1 ]] || { kill "$1" 2>/dev/null; wait "$1" 2>/dev/null; } || true; }
-cleanup() {
-    # Clients before the server, or they die with "XIO: fatal IO error".
-    stop "$cmd_pid"; stop "$panel_pid"; stop "$wm_pid"
-    # xfconfd is started by the bus on demand: it goes with the bus.
-    [[ -z $bus_pid ]] || pkill -P "$bus_pid" 2>/dev/null || true
-    stop "$bus_pid"; stop "$xvfb_pid"
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM
-
-# wait_for SECONDS WHAT CMD...: run CMD every 0.1 s until it succeeds.
-wait_for() {
-    local n=$(($1 * 10)) what=$2; shift 2
-    until "$@" >/dev/null 2>&1; do
-        ((n-- > 0)) || { echo "xsession: timed out waiting for $what" >&2; return 1; }
-        sleep 0.1
-    done
-}
+. "$here/x11-lib.sh"
+x11_tmpdir tmp xsession
 
 # -displayfd: Xvfb picks a free display itself and writes its number to the fd
 # (another Xvfb may already run here, so no fixed :99).
@@ -48,7 +27,7 @@ wait_for() {
 # leaves, and a client connecting during the reset is refused.
 exec {fd}>"$tmp/display"
 Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp -noreset </dev/null >"$tmp/xvfb.log" 2>&1 &
-xvfb_pid=$!
+x11_track $!
 exec {fd}>&-
 wait_for 10 "Xvfb to choose a display" grep -q . "$tmp/display" || { cat "$tmp/xvfb.log" >&2; exit 1; }
 export DISPLAY=:$(head -n1 "$tmp/display")
@@ -79,7 +58,7 @@ PREFS
     # IceWM 3 has the taskbar and the system tray built into icewm itself
     # (icewm-session would only add background and sound helpers).
     HOME=$home ICEWM_PRIVCFG=$home/.icewm icewm </dev/null >"$tmp/icewm.log" 2>&1 &
-    wm_pid=$!
+    x11_track $!
 }
 
 start_xfce() {
@@ -91,27 +70,30 @@ start_xfce() {
     exec {busfd}>"$tmp/bus"
     HOME=$home XDG_CONFIG_HOME=$home/.config dbus-daemon --session --nofork --nopidfile \
         --print-address="$busfd" </dev/null >"$tmp/dbus.log" 2>&1 &
-    bus_pid=$!
+    local bus_pid=$!
+    x11_track $bus_pid
+    # xfconfd is started by the bus on demand: it goes with the bus.
+    x11_at_exit "pkill -P $bus_pid"
     exec {busfd}>&-
     wait_for 10 "the session bus" grep -q . "$tmp/bus" || { log; exit 1; }
     export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$tmp/bus")
     HOME=$home XDG_CONFIG_HOME=$home/.config xfwm4 --compositor=off </dev/null >"$tmp/xfwm4.log" 2>&1 &
-    wm_pid=$!
+    x11_track $!
     wait_for 10 "xfwm4" wm_up || { log; exit 1; }
     HOME=$home XDG_CONFIG_HOME=$home/.config xfce4-panel </dev/null >"$tmp/panel.log" 2>&1 &
-    panel_pid=$!
+    x11_track $!
 }
 
 start_openbox() {
     HOME=$home XDG_CONFIG_HOME=$home/.config openbox </dev/null >"$tmp/openbox.log" 2>&1 &
-    wm_pid=$!
+    x11_track $!
     wait_for 10 "openbox" wm_up || { log; exit 1; }
     case $1 in
     # Both panels start from their packaged default layout (taskbar and tray).
     tint2) HOME=$home XDG_CONFIG_HOME=$home/.config tint2 </dev/null >"$tmp/panel.log" 2>&1 & ;;
     lxpanel) HOME=$home XDG_CONFIG_HOME=$home/.config lxpanel --profile default </dev/null >"$tmp/panel.log" 2>&1 & ;;
     esac
-    panel_pid=$!
+    x11_track $!
 }
 
 case $desktop in
@@ -130,7 +112,8 @@ fi
 # on explicitly (background jobs get /dev/null otherwise).
 "$@" <&0 &
 cmd_pid=$!
+x11_track $cmd_pid
 rc=0
 wait "$cmd_pid" || rc=$?
-cmd_pid=''
+x11_forget $cmd_pid
 exit "$rc"

@@ -120,7 +120,10 @@ void TApplication::Initialize(int argc, char** argv) {
     InitializePlatform(argc, argv);
 }
 
+// A tick sets the title every 500 ms and it rarely changes: the same text
+// again costs nothing, no window name written, as for a control's text.
 void TApplication::SetTitle(const String& title) {
+    if (title == FTitle) return;
     FTitle = title;
     TitleChanged();
 }

@@ -1,24 +1,22 @@
 // Linux memory status from /proc, and fresh memory made resident with the
 // kernel's populate call.
 //
-// The counts follow what Windows means by them:
-//   TotalPhys      MemTotal
-//   AvailPhys      MemAvailable (what can be had without swapping)
-//   TotalPageFile  MemTotal + SwapTotal   (the commit limit as Windows counts it)
-//   AvailPageFile  MemAvailable + SwapFree
-//   TotalVirtual   the process's user address space, or RLIMIT_AS when smaller
-//   AvailVirtual   TotalVirtual - VmSize
-// What the process may commit is limited by its memory control group too
-// (os/linux/ControlGroup.cpp); the figures stay the machine's, as free(1)
-// shows them.
+// The counts follow what Windows means by them (os/linux/ProcStatus.h
+// lists them); TotalVirtual is the process's user address space, or
+// RLIMIT_AS when smaller. What the process may commit is limited by its
+// memory control group too (os/linux/ControlGroup.cpp); the figures stay
+// the machine's, as free(1) shows them.
 #include "os/MemoryStatus.h"
 
 #include "os/linux/ControlGroup.h"
+#include "os/linux/ProcStatus.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
+#include <string>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -49,24 +47,33 @@ bool ReadProcFile(const char* path, char* buf, std::size_t size) {
     return used > 0;
 }
 
+// Figures above 4 EiB are garbled: no machine has them, and below this the
+// sums and the products in bytes cannot overflow.
+constexpr std::uint64_t MaxKiB = std::uint64_t{1} << 52;
+
 // The number after "key:" at the start of a line, in the file's unit (kB).
-bool FindField(const char* text, const char* key, std::uint64_t& value) {
+// A value that is not a whole number up to MaxKiB, followed by white space
+// or the end of the line, counts as missing.
+std::optional<std::uint64_t> FindField(const char* text, const char* key) {
     const std::size_t keyLen = std::strlen(key);
     for (const char* line = text; *line;) {
         if (std::strncmp(line, key, keyLen) == 0 && line[keyLen] == ':') {
             const char* p = line + keyLen + 1;
             while (*p == ' ' || *p == '\t') ++p;
-            if (*p < '0' || *p > '9') return false;
+            if (*p < '0' || *p > '9') return std::nullopt;
             std::uint64_t v = 0;
-            for (; *p >= '0' && *p <= '9'; ++p) v = v * 10 + static_cast<std::uint64_t>(*p - '0');
-            value = v;
-            return true;
+            for (; *p >= '0' && *p <= '9'; ++p) {
+                v = v * 10 + static_cast<std::uint64_t>(*p - '0');
+                if (v > MaxKiB) return std::nullopt;
+            }
+            if (*p != '\0' && *p != '\n' && *p != ' ' && *p != '\t') return std::nullopt;
+            return v;
         }
         const char* next = std::strchr(line, '\n');
         if (!next) break;
         line = next + 1;
     }
-    return false;
+    return std::nullopt;
 }
 
 std::uint64_t UserAddressSpace() {
@@ -90,35 +97,7 @@ std::uint64_t UserAddressSpace() {
 
 class LinuxMemory : public MemorySystem {
 public:
-    MemoryStatus Status() override {
-        MemoryStatus s;
-        char buf[8192];
-        if (ReadProcFile("/proc/meminfo", buf, sizeof buf)) {
-            std::uint64_t total = 0, avail = 0, swapTotal = 0, swapFree = 0;
-            FindField(buf, "MemTotal", total);
-            if (!FindField(buf, "MemAvailable", avail)) {
-                // Kernels before 3.14 lack MemAvailable: the usual estimate.
-                std::uint64_t memFree = 0, buffers = 0, cached = 0;
-                FindField(buf, "MemFree", memFree);
-                FindField(buf, "Buffers", buffers);
-                FindField(buf, "Cached", cached);
-                avail = memFree + buffers + cached;
-            }
-            FindField(buf, "SwapTotal", swapTotal);
-            FindField(buf, "SwapFree", swapFree);
-            s.TotalPhys = total * KiB;
-            s.AvailPhys = avail * KiB;
-            s.TotalPageFile = (total + swapTotal) * KiB;
-            s.AvailPageFile = (avail + swapFree) * KiB;
-            if (total > 0 && avail <= total) s.MemoryLoad = static_cast<std::uint32_t>((total - avail) * 100 / total);
-        }
-        s.TotalVirtual = UserAddressSpace();
-        std::uint64_t vmSize = 0;
-        if (ReadProcFile("/proc/self/status", buf, sizeof buf) && FindField(buf, "VmSize", vmSize))
-            vmSize *= KiB;
-        s.AvailVirtual = vmSize < s.TotalVirtual ? s.TotalVirtual - vmSize : 0;
-        return s;
-    }
+    MemoryStatus Status() override { return proc::ReadStatus("/proc", UserAddressSpace()); }
 
     void* CommitResident(std::uint64_t bytes, const std::function<void()>& keepAlive) override {
         if (bytes == 0 || bytes > SIZE_MAX) return nullptr;
@@ -171,6 +150,40 @@ public:
 };
 
 }  // namespace
+
+MemoryStatus proc::ReadStatus(const std::string& root, std::uint64_t totalVirtual) {
+    MemoryStatus s;
+    char buf[8192];
+    if (ReadProcFile((root + "/meminfo").c_str(), buf, sizeof buf)) {
+        if (const auto total = FindField(buf, "MemTotal"); total && *total > 0) {
+            std::uint64_t avail;
+            if (const auto available = FindField(buf, "MemAvailable")) {
+                avail = *available;
+            } else {
+                // Kernels before 3.14 have no MemAvailable. What the page
+                // cache holds can mostly be had back, so the free memory,
+                // the buffers and the cache: what Wine reports as available
+                // physical memory too.
+                avail = FindField(buf, "MemFree").value_or(0) + FindField(buf, "Buffers").value_or(0) +
+                        FindField(buf, "Cached").value_or(0);
+            }
+            avail = std::min(avail, *total);
+            const std::uint64_t swapTotal = FindField(buf, "SwapTotal").value_or(0);
+            const std::uint64_t swapFree = std::min(FindField(buf, "SwapFree").value_or(0), swapTotal);
+            s.TotalPhys = *total * KiB;
+            s.AvailPhys = avail * KiB;
+            s.TotalPageFile = (*total + swapTotal) * KiB;
+            s.AvailPageFile = (avail + swapFree) * KiB;
+            s.MemoryLoad = static_cast<std::uint32_t>((*total - avail) * 100 / *total);
+        }
+    }
+    s.TotalVirtual = totalVirtual;
+    std::uint64_t vmSize = 0;
+    if (ReadProcFile((root + "/self/status").c_str(), buf, sizeof buf))
+        vmSize = FindField(buf, "VmSize").value_or(0) * KiB;
+    s.AvailVirtual = vmSize < totalVirtual ? totalVirtual - vmSize : 0;
+    return s;
+}
 
 MemorySystem& SystemMemory() {
     static LinuxMemory memory;

@@ -1,12 +1,13 @@
 // The real main window with a memory system the test chooses, to watch the
 // program while it releases memory:
 //
-//   KeepAliveApp LOG slow|real [--no-keepalive]
+//   KeepAliveApp LOG slow|steady|real [--no-keepalive]
 //
 // "slow": a commit that takes 8 s and allocates nothing (it sleeps in 20 ms
 // steps, calling the keep-alive between them), whose status changes on every
-// read, so every tick changes the figures and the title. "real": the
-// system's own memory. --no-keepalive leaves the keep-alive uncalled, as a
+// read, so every tick changes the figures and the title. "steady": the same,
+// but its status never changes, so every tick sets the figures and the
+// title to what they already are. "real": the system's own memory. --no-keepalive leaves the keep-alive uncalled, as a
 // commit in one piece would, so a check can see what it catches without it.
 // LOG gets a line per event, each with the milliseconds since start:
 // "T status N" (the available MiB handed out), "T commit start BYTES",
@@ -43,13 +44,14 @@ private:
 
 class LoggedMemory : public os::MemorySystem {
 public:
-    LoggedMemory(const Log& log, bool slow, bool keepAlive) : FLog(log), FSlow(slow), FKeepAlive(keepAlive) {}
+    LoggedMemory(const Log& log, bool slow, bool steady, bool keepAlive)
+        : FLog(log), FSlow(slow || steady), FSteady(steady), FKeepAlive(keepAlive) {}
 
     os::MemoryStatus Status() override {
         os::MemoryStatus s;
         if (FSlow) {
             s.TotalPhys = 16384 * MiB;
-            s.AvailPhys = (8192 - FReads % 4096) * MiB;  // a new figure on every read
+            s.AvailPhys = (8192 - (FSteady ? 0 : FReads % 4096)) * MiB;  // slow: a new figure on every read
             s.TotalPageFile = 16384 * MiB;
             s.AvailPageFile = 12288 * MiB;
             s.TotalVirtual = std::uint64_t{1} << 47;
@@ -90,7 +92,7 @@ public:
 
 private:
     const Log& FLog;
-    bool FSlow, FKeepAlive;
+    bool FSlow, FSteady, FKeepAlive;
     std::uint64_t FReads = 0;
     char FBlock = 0;
 };
@@ -98,10 +100,12 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || (std::strcmp(argv[2], "slow") != 0 && std::strcmp(argv[2], "real") != 0)) return 2;
+    if (argc < 3) return 2;
+    const bool slow = std::strcmp(argv[2], "slow") == 0, steady = std::strcmp(argv[2], "steady") == 0;
+    if (!slow && !steady && std::strcmp(argv[2], "real") != 0) return 2;
     const bool keepAlive = !(argc > 3 && std::strcmp(argv[3], "--no-keepalive") == 0);
     const Log log(argv[1]);
-    LoggedMemory memory(log, std::strcmp(argv[2], "slow") == 0, keepAlive);
+    LoggedMemory memory(log, slow, steady, keepAlive);
     Application->Initialize(argc, argv);
     Application->SetTitle("Pelvorin");
     Application->CreateForm(MyMemory);

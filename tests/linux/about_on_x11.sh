@@ -8,26 +8,14 @@
 set -uo pipefail
 prog=$1
 here=$(cd "$(dirname "$0")" && pwd)
-[[ -n ${DISPLAY:-} ]] && xdpyinfo >/dev/null 2>&1 || { echo "no X display: skipped"; exit 77; }
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || { echo "no window manager: skipped"; exit 77; }
-
-pid='' tmp=$(mktemp -d)
-cleanup() { [[ -z $pid ]] || { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }; rm -rf "$tmp"; }
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-# poll SECONDS CMD...: run CMD every 0.1 s until it succeeds.
-poll() {
-    local n=$(($1 * 10)); shift
-    until "$@" >/dev/null 2>&1; do
-        ((n-- > 0)) || return 1
-        kill -0 "$pid" 2>/dev/null || fail "the program exited"
-        sleep 0.1
-    done
-}
+. "$here/../../scripts/x11-lib.sh"
+x11_require_display --wm
+x11_tmpdir tmp about
 
 "$prog" &
 pid=$!
+x11_track $pid
+POLL_PID=$pid
 
 visible() { xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | head -n1; }
 find_main() { win=$(visible Pelvorin); [[ -n $win ]]; }

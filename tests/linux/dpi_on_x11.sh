@@ -8,27 +8,12 @@
 # Usage: dpi_on_x11.sh PELVORIN PIXEL_CHECK DPI SHOTS. Exit 77 (skipped) without a display.
 set -uo pipefail
 prog=$1 check=$2 dpi=$3 shots=$4
-[[ -n ${DISPLAY:-} ]] && xdpyinfo >/dev/null 2>&1 || { echo "no X display: skipped"; exit 77; }
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || { echo "no window manager: skipped"; exit 77; }
-
-pid='' tmp=$(mktemp -d)
+. "$(dirname "$0")/../../scripts/x11-lib.sh"
+x11_require_display --wm
+x11_tmpdir tmp dpi
 xrdb -query >"$tmp/resources"
-cleanup() {
-    [[ -z $pid ]] || { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }
-    if [[ -s $tmp/resources ]]; then xrdb -load "$tmp/resources"; else xrdb -remove; fi
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-poll() {
-    local n=$(($1 * 10)); shift
-    until "$@" >/dev/null 2>&1; do
-        ((n-- > 0)) || return 1
-        kill -0 "$pid" 2>/dev/null || fail "the program exited"
-        sleep 0.1
-    done
-}
+restore_resources() { if [[ -s $tmp/resources ]]; then xrdb -load "$tmp/resources"; else xrdb -remove; fi; }
+x11_at_exit restore_resources
 S() { echo $(( ($1 * dpi + 48) / 96 )); }  # MulDivRound for positive lengths
 size_of() { xwininfo -id "$1" | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w "x" h}'; }
 
@@ -38,6 +23,8 @@ mkdir -p "$shots"
 
 "$prog" &
 pid=$!
+x11_track $pid
+POLL_PID=$pid
 visible() { xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | head -n1; }
 find_main() { win=$(visible Pelvorin); [[ -n $win ]]; }
 find_about() { about=$(visible About); [[ -n $about ]]; }

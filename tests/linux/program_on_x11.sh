@@ -10,27 +10,14 @@
 set -uo pipefail
 prog=$1 shots=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../../scripts/x11-lib.sh"
 desktop=${PELVORIN_DESKTOP:-unknown}
-[[ -n ${DISPLAY:-} ]] && xdpyinfo >/dev/null 2>&1 || { echo "no X display: skipped"; exit 77; }
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || { echo "no window manager: skipped"; exit 77; }
-
-pid=''
-cleanup() { [[ -z $pid ]] || { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }; }
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-# poll SECONDS CMD...: run CMD every 0.1 s until it succeeds.
-poll() {
-    local end=$((SECONDS + $1)); shift
-    until "$@" >/dev/null 2>&1; do
-        ((SECONDS < end)) || return 1
-        kill -0 "$pid" 2>/dev/null || fail "the program exited"
-        sleep 0.1
-    done
-}
+x11_require_display --wm
 
 "$prog" &
 pid=$!
+x11_track $pid
+POLL_PID=$pid
 
 find_window() { win=$(xdotool search --all --onlyvisible --pid "$pid" --name '^Pelvorin$' 2>/dev/null | head -n1); [[ -n $win ]]; }
 poll 20 find_window || fail "no visible window \"Pelvorin\""

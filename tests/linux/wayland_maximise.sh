@@ -13,38 +13,26 @@ set -uo pipefail
 prog=$1
 command -v Xvfb >/dev/null || { echo "no Xvfb: skipped"; exit 77; }
 command -v weston >/dev/null || { echo "no weston: skipped"; exit 77; }
+here=$(cd "$(dirname "$0")" && pwd)
 if [[ ${PELVORIN_DESKTOP:-} != bare ]]; then
-    here=$(cd "$(dirname "$0")" && pwd)
     exec "$here/../../scripts/xsession.sh" --desktop bare bash "$0" "$@"
 fi
+. "$here/../../scripts/x11-lib.sh"
 plugins=$(qtpaths6 --plugin-dir 2>/dev/null || qmake6 -query QT_INSTALL_PLUGINS 2>/dev/null)
 [[ -e $plugins/platforms/libqwayland-generic.so ]] || { echo "no Qt Wayland plugin: skipped"; exit 77; }
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/wayland.XXXXXX")
+x11_tmpdir tmp wayland
 chmod 0700 "$tmp"
-weston_pid='' pid=''
-stop() { [[ -z $1 ]] || { kill "$1" 2>/dev/null; wait "$1" 2>/dev/null; } || true; }
-cleanup() { stop "$pid"; stop "$weston_pid"; rm -rf "$tmp"; }
-trap cleanup EXIT
 fail() {
     echo "FAIL: $*" >&2
     echo "--- program:" >&2; cat "$tmp/prog.log" >&2
     echo "--- weston:" >&2; tail -n 20 "$tmp/weston.log" >&2
     exit 1
 }
-# poll SECONDS CMD...: run CMD every 0.1 s until it succeeds.
-poll() {
-    local end=$((SECONDS + $1)); shift
-    until "$@" >/dev/null 2>&1; do
-        ((SECONDS < end)) || return 1
-        sleep 0.1
-    done
-}
-
 width=800 height=600
 XDG_RUNTIME_DIR=$tmp weston --backend=x11-backend.so --width=$width --height=$height --socket=wayland-test \
     --idle-time=0 </dev/null >"$tmp/weston.log" 2>&1 &
-weston_pid=$!
+x11_track $!
 poll 20 test -S "$tmp/wayland-test" || fail "weston did not start"
 # weston names the X window of its output in its log.
 output() { sed -n 's/.*x11 output .*, window id \([0-9]*\)$/\1/p' "$tmp/weston.log" | head -n1; }
@@ -55,6 +43,7 @@ wout=$(output)
 # Wayland alone: no DISPLAY, no platform chosen; Qt picks Wayland itself.
 env -u DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$tmp" WAYLAND_DISPLAY=wayland-test "$prog" >"$tmp/prog.log" 2>&1 &
 pid=$!
+x11_track $pid
 alive() { kill -0 "$pid" 2>/dev/null; }
 
 # The client area, found on weston's output: the first row with 200 black
@@ -108,11 +97,12 @@ done
 poll 10 settled || { import -window "$wout" "${TMPDIR:-/tmp}/wayland-after-maximise.png"; fail "the window did not go back to its size (client line $(client_at); screenshot in ${TMPDIR:-/tmp}/wayland-after-maximise.png)"; }
 alive || fail "the program ended after a click on maximise"
 grep -qi 'protocol error' "$tmp/prog.log" && fail "a protocol error was reported"
-stop "$pid"; pid=''
+x11_stop "$pid"
 
 # With an X display as well (XWayland), X11 is chosen.
 XDG_RUNTIME_DIR="$tmp" WAYLAND_DISPLAY=wayland-test "$prog" >"$tmp/prog.log" 2>&1 &
 pid=$!
+x11_track $pid
 on_x11() { xdotool search --all --onlyvisible --pid "$pid" --name '^Pelvorin$' | grep -q .; }
 poll 20 on_x11 || fail "with DISPLAY and WAYLAND_DISPLAY set the program did not show an X11 window"
 echo "ok: Wayland alone at $x,$y survived maximise; X11 chosen with an X display"

@@ -15,35 +15,34 @@ set -uo pipefail
 check=$1 shots=$2
 id=example.pelvorin.Pelvorin
 [[ -n ${PELVORIN_PACKAGES:-} ]] || { echo "installs a package system-wide; make test sets PELVORIN_PACKAGES: skipped"; exit 77; }
-[[ -n ${DISPLAY:-} ]] && xdpyinfo >/dev/null 2>&1 || { echo "no X display: skipped"; exit 77; }
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/../../scripts/x11-lib.sh"
+x11_require_display
 
 debs=("$PELVORIN_PACKAGES"/pelvorin_*.deb)
 ((${#debs[@]} == 1)) && [[ -f ${debs[0]} ]] || fail "not one pelvorin_*.deb in $PELVORIN_PACKAGES: ${debs[*]}"
 deb=$(realpath "${debs[0]}")
 if ((EUID == 0)); then as_root=(); else as_root=(sudo -n); fi
-apt() { "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -y "$@"; }
+# Another apt or dpkg may be at work on the machine: wait for its lock.
+apt() { "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -y -o DPkg::Lock::Timeout=300 "$@"; }
 # A pelvorin installed before is somebody's: the test does not take it away.
 dpkg-query -W -f='${Status}' pelvorin 2>/dev/null | grep -q 'ok installed' &&
     fail "pelvorin is installed already; this test installs and purges it"
 
-pid='' tmp=$(mktemp -d) installed=0
-cleanup() {
-    [[ -z $pid ]] || { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }
-    pkill -x pelvorin 2>/dev/null
-    ((installed)) && apt purge pelvorin >/dev/null 2>&1
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-# poll SECONDS CMD...: run CMD every 0.1 s until it succeeds.
-poll() {
-    local end=$((SECONDS + $1)); shift
-    until "$@" >/dev/null 2>&1; do
-        ((SECONDS < end)) || return 1
-        sleep 0.1
+x11_tmpdir tmp package
+installed=0
+purge_package() { ((installed)) && apt purge pelvorin >/dev/null 2>&1; }
+x11_at_exit purge_package
+# gtk-launch starts the program detached, so a copy whose window never came
+# has no PID here: what runs /usr/bin/pelvorin at the end is the one this
+# test installed and started (no other copy was installed).
+stop_installed() {
+    local p
+    for p in $(pgrep -x pelvorin); do
+        [[ $(readlink "/proc/$p/exe" 2>/dev/null) != /usr/bin/pelvorin ]] || kill "$p" 2>/dev/null
     done
+    return 0
 }
+x11_at_exit stop_installed
 
 installed=1
 apt install "$deb" >"$tmp/apt.log" 2>&1 || fail "apt-get install $deb: $(tail -n 5 "$tmp/apt.log")"
@@ -74,6 +73,7 @@ find_window() {
 }
 poll 20 find_window || fail "no visible window named pelvorin in its WM_CLASS"
 pid=$(xprop -id "$win" _NET_WM_PID | sed -n 's/.* = //p')
+x11_track "$pid"
 [[ $(readlink "/proc/$pid/exe") == /usr/bin/pelvorin ]] || fail "the window is not /usr/bin/pelvorin's"
 # The class the desktop entry names, which docks and shells match windows
 # to entries by.
@@ -112,7 +112,7 @@ echo "window $win, pid $pid: figures and $compared icon sizes as installed"
 
 kill "$pid" 2>/dev/null
 poll 10 eval '! kill -0 '"$pid" || fail "pelvorin did not end on SIGTERM"
-pid=''
+x11_forget "$pid"
 
 # Taken away again: every file the package had is gone.
 apt purge pelvorin >"$tmp/apt.log" 2>&1 || fail "apt-get purge: $(tail -n 5 "$tmp/apt.log")"

@@ -1,28 +1,25 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Drives TrayDemo on a real desktop (an X display with a panel and its
 # tray, as scripts/xsession.sh makes; $PELVORIN_DESKTOP names it): the icon
 # in the tray, clicks on it, switching it off, the taskbar presence, and the
 # end of the program.
 #   check-tray.sh [--no-bus] [RUNNER] PROGRAM   (RUNNER: /usr/lib/wine/wine64 for the .exe)
-# --no-bus: the program runs without the session bus the desktop has (exit
-# 77, skipped, where there is none to remove).
+# --no-bus: the program runs without the session bus the desktop has.
+# Exit 77 (skipped) without a display, or with --no-bus where there is no
+# bus to remove.
 set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../../scripts/x11-lib.sh"
 nobus=''
 if [ "${1:-}" = --no-bus ]; then nobus=1; shift; fi
 if [ $# -eq 2 ]; then runner=$1; program=$2; else runner=''; program=$1; fi
-[ -n "${DISPLAY:-}" ] || { echo "check-tray: needs a display with a tray (scripts/xsession.sh)" >&2; exit 1; }
+x11_require_display
 desktop=${PELVORIN_DESKTOP:-icewm}
 if [ -n "$nobus" ]; then
     [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || { echo "check-tray: no session bus to take away on $desktop"; exit 77; }
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/check-tray.XXXXXX")
-pid='' other_pid=''
-cleanup() {
-    for p in $pid $other_pid; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+x11_tmpdir work check-tray
 log=$work/log
 cmds=$work/cmds
 : >"$cmds"
@@ -32,14 +29,6 @@ fail() {
     echo "--- program log:" >&2; cat "$log" >&2 2>/dev/null || true
     echo "--- program output:" >&2; cat "$work/out" >&2 2>/dev/null || true
     exit 1
-}
-# until SECONDS CMD...: polls CMD every 0.1 s.
-until_ok() {
-    n=$(($1 * 10)); shift
-    while ! "$@" >/dev/null 2>&1; do
-        n=$((n - 1)); [ "$n" -gt 0 ] || return 1
-        sleep 0.1
-    done
 }
 # The Windows program ends its lines with CR LF.
 logged() { tr -d '\r' <"$log" | grep -qx "$1"; }
@@ -66,7 +55,7 @@ visible_after() { [ "$(state_of "$1" | cut -d' ' -f5)" = "$2" ]; }
 ask_state() {
     n=$(grep -c '^state: ' "$log" || true)
     command state
-    until_ok 5 sh -c "[ \$(grep -c '^state: ' '$log') -gt $n ]"
+    poll 5 sh -c "[ \$(grep -c '^state: ' '$log') -gt $n ]"
 }
 # True once the application window is hidden.
 app_hidden() { ask_state && visible_after state 0; }
@@ -121,11 +110,12 @@ else
     $unbus "$program" "$log" "$cmds" >"$work/out" 2>&1 &
 fi
 pid=$!
+x11_track $pid
 owner_pid=$pid
 [ -z "$runner" ] || owner_pid=''
 
-until_ok 30 logged started || fail "the program did not start"
-until_ok 20 icons_are 1 || fail "expected one icon in the tray, found $(icon_count)"
+poll 30 logged started || fail "the program did not start"
+poll 20 icons_are 1 || fail "expected one icon in the tray, found $(icon_count)"
 icon=$(tray_icons | head -n1)
 # The icon's centre, read again before each use: a tray may move its icons
 # when the panel changes. From xwininfo: xdotool's position is off by the
@@ -152,19 +142,19 @@ viewable() { xwininfo -id "$form" | grep -q IsViewable; }
 hidden() { ! viewable; }
 
 # While the icon is active the taskbar entry stays away.
-[ -z "$form" ] || until_ok 10 skips_taskbar || fail "the taskbar entry is there while the icon is active"
+[ -z "$form" ] || poll 10 skips_taskbar || fail "the taskbar entry is there while the icon is active"
 
 # A tooltip appears when the pointer rests on the icon.
 before=$(xwininfo -root -children | grep -c '^ *0x' || true)
 xdotool mousemove "$ix" "$iy"
 more_windows() { [ "$(xwininfo -root -children | grep -c '^ *0x')" -gt "$before" ]; }
 # Wine makes its tooltip window ahead of time: only the Qt build is checked.
-[ -n "$runner" ] || until_ok 10 more_windows || fail "no tooltip over the icon"
+[ -n "$runner" ] || poll 10 more_windows || fail "no tooltip over the icon"
 
 # Left click: the handler runs and the application comes back.
 if [ -n "$form" ]; then
     xdotool windowminimize "$form"
-    until_ok 10 hidden || fail "the form did not minimise"
+    poll 10 hidden || fail "the form did not minimise"
 fi
 # click_icon BUTTON DX DY LINE: clicks DX, DY off the icon's centre until
 # the program logs LINE (with X, Y standing for the pointer). The xfce tray
@@ -179,14 +169,14 @@ click_icon() {
         line=$(echo "$4" | sed "s/X/$cx/; s/Y/$cy/")
         seen=$(count_logged "$line")
         xdotool mousemove "$cx" "$cy" click "$1"
-        until_ok 10 logged_more "$line" "$seen" && return 0
+        poll 10 logged_more "$line" "$seen" && return 0
         at=$ix,$iy; icon_centre
         tries=$((tries - 1))
         [ "$tries" -gt 0 ] && [ "$ix,$iy" != "$at" ] || return 1
     done
 }
 click_icon 1 0 0 click || fail "the left click did not reach TryIconOnClick"
-[ -z "$form" ] || until_ok 10 viewable || fail "the left click did not show the application"
+[ -z "$form" ] || poll 10 viewable || fail "the left click did not show the application"
 
 # Right click: the handler gets the pointer's screen position.
 click_icon 3 -1 1 "rightclick X Y right noshift" ||
@@ -199,9 +189,9 @@ state_before=$(state_of state | cut -d' ' -f2-)
 skipped_before=''
 [ -z "$form" ] || skipped_before=$(skips_taskbar && echo yes || echo no)
 command forget
-until_ok 10 icons_are 0 || fail "the icon stayed after the shell forgot it"
+poll 10 icons_are 0 || fail "the icon stayed after the shell forgot it"
 taskbar_created || fail "could not send TaskbarCreated"
-until_ok 10 icons_are 1 || fail "TaskbarCreated did not bring the icon back once (found $(icon_count))"
+poll 10 icons_are 1 || fail "TaskbarCreated did not bring the icon back once (found $(icon_count))"
 # Again while the icon is there: the shell refuses a second add.
 taskbar_created || fail "could not send TaskbarCreated"
 ask_state || fail "no state after TaskbarCreated"
@@ -218,9 +208,9 @@ click_icon 1 0 0 click || fail "the left click on the icon added again did not r
 # Another program becomes active and then this one again: each change of
 # activation hides the application window while the icon is active.
 xmessage -title check-tray-other -geometry +700+300 other >/dev/null 2>&1 &
-other_pid=$!
+x11_track $!
 find_other() { xdotool search --onlyvisible --name '^check-tray-other$' | head -n1 | grep .; }
-until_ok 10 find_other || fail "no other window to activate"
+poll 10 find_other || fail "no other window to activate"
 other=$(find_other)
 # The program's front window: the form (Wine draws it as an X window of the
 # form's size too).
@@ -234,30 +224,30 @@ if [ -z "$front" ]; then
 fi
 xdotool windowactivate --sync "$other" || fail "could not activate the other window"
 xdotool windowactivate --sync "$front" || fail "could not activate the program again"
-until_ok 10 app_hidden || fail "the activation change did not hide the application window"
+poll 10 app_hidden || fail "the activation change did not hide the application window"
 
 # Switching the icon off removes it and brings the taskbar entry back, also
 # after the activation change hid the application window.
 command iconoff
-until_ok 10 style_after iconoff 65536 || fail "switching off did not restore WS_EX_CONTROLPARENT"
+poll 10 style_after iconoff 65536 || fail "switching off did not restore WS_EX_CONTROLPARENT"
 visible_after iconoff 1 || fail "switching off left the application window hidden"
-until_ok 10 icons_are 0 || fail "the icon stayed after switching off"
-[ -z "$form" ] || until_ok 10 shows_in_taskbar || fail "the taskbar entry did not come back"
+poll 10 icons_are 0 || fail "the icon stayed after switching off"
+[ -z "$form" ] || poll 10 shows_in_taskbar || fail "the taskbar entry did not come back"
 
 # HideFromTaskBar on its own.
 command hide
-until_ok 10 style_after hide 128 || fail "HideFromTaskBar True did not set WS_EX_TOOLWINDOW"
-[ -z "$form" ] || until_ok 10 skips_taskbar || fail "HideFromTaskBar True left the taskbar entry"
+poll 10 style_after hide 128 || fail "HideFromTaskBar True did not set WS_EX_TOOLWINDOW"
+[ -z "$form" ] || poll 10 skips_taskbar || fail "HideFromTaskBar True left the taskbar entry"
 command show
-until_ok 10 style_after show 65536 || fail "HideFromTaskBar False did not restore the style"
-[ -z "$form" ] || until_ok 10 shows_in_taskbar || fail "HideFromTaskBar False did not bring the entry back"
+poll 10 style_after show 65536 || fail "HideFromTaskBar False did not restore the style"
+[ -z "$form" ] || poll 10 shows_in_taskbar || fail "HideFromTaskBar False did not bring the entry back"
 
 # Ending the program removes an active icon.
 command iconon
-until_ok 10 icons_are 1 || fail "the icon did not come back"
+poll 10 icons_are 1 || fail "the icon did not come back"
 command quit
-until_ok 20 sh -c "! kill -0 $pid" || fail "the program did not end"
+poll 20 sh -c "! kill -0 $pid" || fail "the program did not end"
 wait "$pid" || fail "the program failed"
-pid=''
-until_ok 10 icons_are 0 || fail "the icon stayed after the program ended"
+x11_forget $pid
+poll 10 icons_are 0 || fail "the icon stayed after the program ended"
 echo "check-tray: all checks passed"

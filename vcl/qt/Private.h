@@ -47,8 +47,9 @@ protected:
     QPointer<QWidget> FWidget;
 };
 
-// Sets the X11 icon name of a top-level window (WM_ICON_NAME and
-// _NET_WM_ICON_NAME); does nothing off X11.
+// Sets the older X11 icon name of a top-level window, WM_ICON_NAME, which
+// Qt leaves unset (QWidget::setWindowIconText writes _NET_WM_ICON_NAME);
+// does nothing off X11.
 void SetX11IconName(QWidget* window, const String& name);
 
 // Takes the resize and maximise functions and handles out of the Motif hints

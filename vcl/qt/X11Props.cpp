@@ -20,12 +20,10 @@ void qtbridge::SetX11IconName(QWidget* window, const String& name) {
     const Window id = static_cast<Window>(window->winId());
     // WM_ICON_NAME is a STRING property, Latin-1 by the ICCCM.
     const QByteArray latin1 = ToQ(name).toLatin1();
+    // _NET_WM_ICON_NAME is Qt's (QWidget::setWindowIconText): written
+    // here as well, it would reach the window manager twice.
     XChangeProperty(display, id, XA_WM_ICON_NAME, XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(latin1.constData()), latin1.size());
-    const Atom netIconName = XInternAtom(display, "_NET_WM_ICON_NAME", False);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    XChangeProperty(display, id, netIconName, utf8, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(name.data()), static_cast<int>(name.size()));
     XFlush(display);
 }
 

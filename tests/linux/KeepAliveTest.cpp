@@ -4,7 +4,8 @@
 // (_NET_WM_PING, sent as a window manager sends it), no tick changes its
 // title, and keys typed meanwhile are dropped. Without the keep-alive the
 // same watch sees the pings wait for the end of the call and the keys acted
-// on afterwards, which shows what it catches.
+// on afterwards, which shows what it catches. And idle ticks that change
+// nothing write nothing.
 // GoogleTest first: Xlib's macros (None, Bool) break its headers.
 #include <gtest/gtest.h>
 
@@ -265,6 +266,39 @@ protected:
         return w;
     }
 
+    // The names of the window's properties written since the last call, of
+    // those that carry its caption and the title.
+    std::vector<std::string> NameWrites(Window w) {
+        static const char* const names[] = {"WM_NAME",          "_NET_WM_NAME",         "WM_ICON_NAME",
+                                            "_NET_WM_ICON_NAME", "_NET_WM_VISIBLE_NAME", "_NET_WM_VISIBLE_ICON_NAME"};
+        std::vector<Atom> watched;
+        for (const char* n : names) watched.push_back(XInternAtom(FDisplay, n, False));
+        std::vector<std::string> written;
+        XSync(FDisplay, False);
+        while (XPending(FDisplay)) {
+            XEvent e;
+            XNextEvent(FDisplay, &e);
+            if (e.type != PropertyNotify || e.xproperty.window != w) continue;
+            if (std::find(watched.begin(), watched.end(), e.xproperty.atom) == watched.end()) continue;
+            char* name = XGetAtomName(FDisplay, e.xproperty.atom);
+            written.emplace_back(name ? name : "?");
+            if (name) XFree(name);
+        }
+        return written;
+    }
+
+    // What TICKS ticks of KeepAliveApp (as its log counts them) write into
+    // the names of window w.
+    std::vector<std::string> NameWritesOverTicks(Window w, const std::string& log, int ticks) {
+        NameWrites(w);
+        const int from = CountLines(LogLines(log), "status");
+        // One tick more than counted: the writes of the last one counted
+        // have reached the server by the next.
+        EXPECT_TRUE(Eventually([&] { return CountLines(LogLines(log), "status") >= from + ticks + 1; }, 30s))
+            << "no ticks";
+        return NameWrites(w);
+    }
+
     Display* FDisplay = nullptr;
     Window FRoot = 0;
     Atom FProtocols = 0, FPing = 0;
@@ -313,6 +347,38 @@ TEST_F(KeepAliveX11, RealReleaseAnswersPings) {
     EXPECT_FALSE(w.TitleMoved);
     EXPECT_EQ(w.StatusDuring, 0);
     EXPECT_EQ(w.Commits, 1);
+}
+
+// Ticks that set the figures and the title to the text they already have
+// write nothing into the window's names, restored or minimised (when its
+// name is the title); the name follows minimise and restore all the same.
+TEST_F(KeepAliveX11, UnchangedTextWritesNothing) {
+    char path[] = "/tmp/keepalive-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const std::string log = path;
+    App app(log, "steady", true);
+    Window win = 0;
+    ASSERT_TRUE(Eventually([&] { return (win = FindWindow(app.Pid())) != 0; }, 20s)) << "no window";
+    const std::string title = "Ridi Zur : 8192 Mb";
+    ASSERT_TRUE(Eventually([&] { return Title(win) == title; }, 10s)) << Title(win);
+    XSelectInput(FDisplay, win, PropertyChangeMask);
+    std::vector<std::string> written = NameWritesOverTicks(win, log, 4);
+    EXPECT_TRUE(written.empty()) << "restored, 4 unchanged ticks wrote " << testing::PrintToString(written);
+
+    Xdotool("windowminimize " + std::to_string(win));
+    EXPECT_TRUE(Eventually([&] { return Text(win, "WM_NAME") == title; }, 10s))
+        << "minimised, the name is " << Text(win, "WM_NAME");
+    written = NameWritesOverTicks(win, log, 4);
+    EXPECT_TRUE(written.empty()) << "minimised, 4 unchanged ticks wrote " << testing::PrintToString(written);
+    EXPECT_EQ(Text(win, "WM_NAME"), title);
+
+    Xdotool("windowactivate " + std::to_string(win));
+    EXPECT_TRUE(Eventually([&] { return Text(win, "WM_NAME") == "Pelvorin"; }, 10s))
+        << "restored, the name is " << Text(win, "WM_NAME");
+    EXPECT_EQ(Title(win), title);
+    unlink(path);
 }
 
 }  // namespace

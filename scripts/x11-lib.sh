@@ -1,0 +1,100 @@
+# Helpers for the scripts that drive programs on an X display (sourced by
+# bash scripts, never run): the display check, waiting until a condition
+# holds or a deadline passes, and stopping what the script started, by PID,
+# when it exits.
+#
+#   x11_require_display [--wm]  exit 77 (CTest's skip code) without a display
+#                               (or without a window manager, with --wm)
+#   poll SECONDS CMD...         run CMD until it succeeds; 1 at the deadline
+#   wait_for SECONDS WHAT CMD...  the same, saying what it waited for on timeout
+#   POLL_PID=PID                while set, poll fails at once if PID has ended
+#   x11_track PID               stop PID (kill, then wait) when the script exits
+#   x11_stop PID                stop it now; x11_forget PID once it was waited
+#   x11_at_exit CMD             run CMD (a string) when the script exits
+#   x11_tmpdir VAR [PREFIX]     a private temporary folder, removed at exit
+#   fail MESSAGE                print "FAIL: MESSAGE", exit 1 (a script may
+#                               define its own after sourcing this file)
+# At exit the steps run last first: what was started last stops first, so
+# the clients go before the X server they talk to.
+X11_SKIP=77
+
+x11_require_display() {
+    [[ -n ${DISPLAY:-} ]] && xdpyinfo >/dev/null 2>&1 || { echo "no X display: skipped"; exit $X11_SKIP; }
+    [[ ${1:-} != --wm ]] || xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+        { echo "no window manager: skipped"; exit $X11_SKIP; }
+}
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# poll SECONDS CMD...: runs CMD (its output discarded) every 0.1 s until it
+# succeeds; returns 1 once SECONDS have passed. The clock is EPOCHREALTIME
+# in microseconds (its separator follows the locale).
+POLL_PID=''
+poll() {
+    local end=$((${EPOCHREALTIME//[!0-9]/} + $1 * 1000000))
+    shift
+    until "$@" >/dev/null 2>&1; do
+        if [[ -n $POLL_PID ]] && ! kill -0 "$POLL_PID" 2>/dev/null; then
+            local rc=0
+            wait "$POLL_PID" 2>/dev/null || rc=$?
+            x11_forget "$POLL_PID"
+            POLL_PID=''
+            fail "the program exited (code $rc)"
+        fi
+        ((${EPOCHREALTIME//[!0-9]/} < end)) || return 1
+        sleep 0.1
+    done
+}
+
+# wait_for SECONDS WHAT CMD...: poll, saying what timed out.
+wait_for() {
+    local seconds=$1 what=$2
+    shift 2
+    poll "$seconds" "$@" || { echo "${0##*/}: timed out waiting for $what" >&2; return 1; }
+}
+
+x11_steps=()
+declare -A x11_live=()
+
+x11_at_exit() { x11_steps+=("$1"); }
+
+x11_track() {
+    x11_live[$1]=1
+    x11_at_exit "x11_stop $1"
+}
+
+x11_forget() { unset "x11_live[$1]"; }
+
+x11_stop() {
+    [[ -n ${1:-} && -n ${x11_live[$1]:-} ]] || return 0
+    x11_forget "$1"
+    kill "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
+
+x11_tmpdir() {
+    local dir
+    dir=$(mktemp -d "${TMPDIR:-/tmp}/${2:-x11}.XXXXXX")
+    x11_at_exit "rm -rf '$dir'"
+    printf -v "$1" %s "$dir"
+}
+
+x11_cleanup() {
+    local i
+    for ((i = ${#x11_steps[@]} - 1; i >= 0; i--)); do eval "${x11_steps[i]}" || true; done
+    # wait_for SECONDS WHAT CMD...: poll, saying what timed out.
+wait_for() {
+    local seconds=$1 what=$2
+    shift 2
+    poll "$seconds" "$@" || { echo "${0##*/}: timed out waiting for $what" >&2; return 1; }
+}
+
+x11_steps=()
+}
+trap x11_cleanup EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# scripts/x11-lib.sh, the helpers every X11 script sources: the scripts skip
+# (exit 77, as CTest is told) without a display; poll succeeds once its
+# condition holds, gives up at its deadline and fails when the watched
+# program ends; what a script started and tracked is stopped by its PID
+# when the script ends, normally or by a signal, and nothing else is.
+# Usage: x11_lib_test.sh PROGRAM (any program the scripts could be given).
+set -uo pipefail
+prog=$1
+here=$(cd "$(dirname "$0")" && pwd)
+lib=$here/../../scripts/x11-lib.sh
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/x11-lib-test.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+check() {  # check WHAT CONDITION...
+    local what=$1
+    shift
+    if "$@"; then echo "ok: $what"; else echo "FAIL: $what" >&2; failures=$((failures + 1)); fi
+}
+
+# Without a display every script that needs one is skipped, and says so.
+skips=(
+    "tests/tray/check-tray.sh $prog"
+    "tests/tray/check-tray.sh --no-bus $prog"
+    "tests/linux/program_on_x11.sh $prog"
+    "tests/linux/about_on_x11.sh $prog"
+    "tests/linux/dpi_on_x11.sh $prog $prog 144 $tmp/shots"
+    "tests/packaging/install_deb.sh $prog $tmp/shots"
+)
+for row in "${skips[@]}"; do
+    read -r script args <<<"$row"
+    rc=0
+    # shellcheck disable=SC2086 # the arguments are words
+    # (The package test looks for the display once it has packages to install.)
+    out=$(env -u DISPLAY PELVORIN_PACKAGES="$tmp" bash "$here/../../$script" $args 2>&1) || rc=$?
+    check "$script without a display: exit $rc, \"$out\"" [ "$rc" -eq 77 ] && [[ $out == *skipped* ]]
+done
+
+# run_lib BODY: BODY in a bash that has sourced the library; its exit code
+# and output go to $rc and $out.
+run_lib() {
+    rc=0
+    out=$(bash -c ". '$lib'; $1" 2>&1) || rc=$?
+}
+
+# poll: the condition becomes true on its third try.
+run_lib "n=0; third() { n=\$((n + 1)); ((n >= 3)); }; poll 10 third && echo \"tries \$n\""
+check "poll returns once the condition holds ($out)" test "$rc" -eq 0 -a "$out" = "tries 3"
+run_lib "poll 1 false; echo \"gave up with \$?\""
+check "poll gives up at the deadline ($out)" test "$out" = "gave up with 1"
+run_lib "sh -c 'exit 3' & POLL_PID=\$!; x11_track \$POLL_PID; poll 30 false; echo 'poll returned'"
+check "poll fails when the watched program ends ($rc: $out)" test "$rc" -eq 1 -a "$out" = "FAIL: the program exited (code 3)"
+run_lib "wait_for 1 'the moon' false || echo \"returned \$?\""
+check "wait_for names what timed out ($out)" test "$out" = "bash: timed out waiting for the moon"$'\n'"returned 1"
+
+# Cleanup: tracked processes stop at exit, by PID, whatever ends the script;
+# an untracked one is left alone; the temporary folder goes; the steps run
+# last registered first.
+gone() { ! kill -0 "$1" 2>/dev/null; }
+sleep 300 >/dev/null 2>&1 &
+untracked=$!
+for ending in "exit 0" "kill -TERM \$\$" "fail 'on purpose'"; do
+    run_lib "sleep 300 >/dev/null 2>&1 & a=\$!; x11_track \$a; sleep 300 >/dev/null 2>&1 & b=\$!; x11_track \$b
+        x11_at_exit 'echo registered first'; x11_at_exit 'echo registered last'; x11_tmpdir dir
+        echo \"\$a \$b \$dir\" >'$tmp/started'; $ending"
+    read -r a b dir <"$tmp/started"
+    check "after \"$ending\" both tracked processes are gone" gone "$a" && gone "$b"
+    check "after \"$ending\" the temporary folder is gone" test ! -e "$dir"
+    steps=$(grep '^registered' <<<"$out" | tr '\n' ,)
+    check "after \"$ending\" the last step ran first ($steps)" test "$steps" = "registered last,registered first,"
+    kill "$a" "$b" 2>/dev/null
+done
+check "an untracked process is left running" kill -0 "$untracked"
+kill "$untracked"
+wait "$untracked" 2>/dev/null
+
+# x11_stop stops one process now; a later exit does not touch its PID again.
+run_lib "sleep 300 & p=\$!; x11_track \$p; x11_stop \$p; kill -0 \$p 2>/dev/null && echo alive || echo stopped"
+check "x11_stop stops the process at once ($out)" test "$out" = stopped
+
+((failures == 0)) || { echo "$failures check(s) failed" >&2; exit 1; }
+echo "all checks passed"
