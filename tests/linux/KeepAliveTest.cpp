@@ -267,10 +267,11 @@ protected:
     }
 
     // The names of the window's properties written since the last call, of
-    // those that carry its caption and the title.
+    // those the program writes with its caption and the title. The visible
+    // names are the window manager's, written when it gets round to a
+    // change, which may be a tick later.
     std::vector<std::string> NameWrites(Window w) {
-        static const char* const names[] = {"WM_NAME",          "_NET_WM_NAME",         "WM_ICON_NAME",
-                                            "_NET_WM_ICON_NAME", "_NET_WM_VISIBLE_NAME", "_NET_WM_VISIBLE_ICON_NAME"};
+        static const char* const names[] = {"WM_NAME", "_NET_WM_NAME", "WM_ICON_NAME", "_NET_WM_ICON_NAME"};
         std::vector<Atom> watched;
         for (const char* n : names) watched.push_back(XInternAtom(FDisplay, n, False));
         std::vector<std::string> written;
@@ -362,7 +363,9 @@ TEST_F(KeepAliveX11, UnchangedTextWritesNothing) {
     Window win = 0;
     ASSERT_TRUE(Eventually([&] { return (win = FindWindow(app.Pid())) != 0; }, 20s)) << "no window";
     const std::string title = "Ridi Zur : 8192 Mb";
-    ASSERT_TRUE(Eventually([&] { return Title(win) == title; }, 10s)) << Title(win);
+    // Both icon names: they are written one after the other.
+    ASSERT_TRUE(Eventually([&] { return Title(win) == title && Text(win, "WM_ICON_NAME") == title; }, 10s))
+        << Title(win) << " / " << Text(win, "WM_ICON_NAME");
     XSelectInput(FDisplay, win, PropertyChangeMask);
     std::vector<std::string> written = NameWritesOverTicks(win, log, 4);
     EXPECT_TRUE(written.empty()) << "restored, 4 unchanged ticks wrote " << testing::PrintToString(written);

@@ -163,8 +163,14 @@ public:
         if (!FWidget || !FWidget->windowHandle()) return;
         FWidget->setWindowIconText(ToQ(Application->Title()));
         // Qt writes only _NET_WM_ICON_NAME; taskbars that read the older
-        // WM_ICON_NAME (IceWM's among them) need both.
-        qtbridge::SetX11IconName(FWidget, Application->Title());
+        // WM_ICON_NAME (IceWM's among them) need both. Like Qt, the same
+        // name again on the same native window is not written.
+        const WId id = FWidget->winId();
+        if (id != FIconNameWindow || Application->Title() != FIconName) {
+            qtbridge::SetX11IconName(FWidget, Application->Title());
+            FIconName = Application->Title();
+            FIconNameWindow = id;
+        }
         ApplyCaption();
     }
 
@@ -292,6 +298,8 @@ private:
     bool FShown = false;
     bool FOwned = false;  // shown over the main form, which it is a dialog of
     bool FRestoring = false;  // a return to the normal state is queued
+    String FIconName;         // WM_ICON_NAME as last written, on this window
+    WId FIconNameWindow = 0;
 };
 
 bool TFormWidget::event(QEvent* e) {
