@@ -75,11 +75,9 @@ void TAboutComp::Register() {
         // The stored image goes straight into the owned icon: no setter runs.
         .Object<TIcon>("TryIcon", "TIcon", [](C* c) { return c->TryIcon(); })
         .Prop("TryIconToolTip", [](C* c, const V& v) { c->SetTryIconToolTip(v.AsString()); })
-        .Event("TryIconOnClick", [](C* c, const V& v, TReader& r) {
-            c->TryIconOnClick = r.Bindings().NotifyMethod(v.AsIdent());
-        })
-        .Event("TryIconOnRightClick", [](C* c, const V& v, TReader& r) {
-            c->TryIconOnRightClick = r.Bindings().MouseMethod(v.AsIdent());
-        })
+        .Event("TryIconOnClick",
+               [](C* c, const V& v, TReader& r) { c->TryIconOnClick = r.Bindings().NotifyMethod(v.AsIdent()); })
+        .Event("TryIconOnRightClick",
+               [](C* c, const V& v, TReader& r) { c->TryIconOnRightClick = r.Bindings().MouseMethod(v.AsIdent()); })
         .Prop("HideFromTaskBar", [](C* c, const V& v) { c->SetHideFromTaskBar(v.AsBool()); });
 }

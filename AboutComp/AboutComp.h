@@ -111,8 +111,7 @@ public:
     // system can back while keeping a reserve for itself; 0 for nothing.
     // A group limit (a memory control group) keeps the same reserve within
     // itself.
-    static std::uint64_t SafeFreeBytes(int amount, const os::MemoryStatus& status,
-                                       const os::MemoryLimit& group = {});
+    static std::uint64_t SafeFreeBytes(int amount, const os::MemoryStatus& status, const os::MemoryLimit& group = {});
 
     // The memory the services read and commit; the running system unless a
     // test chooses another.

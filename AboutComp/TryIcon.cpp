@@ -124,22 +124,22 @@ void TAboutComp::TryIconWndProc(TMessage& Message) {
         SetTryIconToolTip(FTryIconToolTip);
     } else if (Message.Msg == WM_TRYICONNOTIFY) {
         switch (Message.LParam) {
-        case WM_LBUTTONUP:
-            if (TryIconOnClick) TryIconOnClick(this);
-            // Cleared first: showing the window activates the program, and
-            // the WM_ACTIVATEAPP sent meanwhile hides it again.
-            FTryIconHidApp = false;
-            FShell->ShowWindow(ApplicationWindow(), SW_SHOWNORMAL);
-            break;
-        case WM_RBUTTONUP:
-            if (TryIconOnRightClick) {
-                os::CursorPoint p;
-                FShell->GetCursorPos(p);
-                TryIconOnRightClick(this, TMouseButton::mbRight, TShiftState{}, p.X, p.Y);
-            }
-            break;
-        default:
-            break;
+            case WM_LBUTTONUP:
+                if (TryIconOnClick) TryIconOnClick(this);
+                // Cleared first: showing the window activates the program, and
+                // the WM_ACTIVATEAPP sent meanwhile hides it again.
+                FTryIconHidApp = false;
+                FShell->ShowWindow(ApplicationWindow(), SW_SHOWNORMAL);
+                break;
+            case WM_RBUTTONUP:
+                if (TryIconOnRightClick) {
+                    os::CursorPoint p;
+                    FShell->GetCursorPos(p);
+                    TryIconOnRightClick(this, TMouseButton::mbRight, TShiftState{}, p.X, p.Y);
+                }
+                break;
+            default:
+                break;
         }
     }
 

@@ -136,9 +136,17 @@ const Safe safe[] = {
     {"the largest amount", INT32_MAX, 64 * GiB, 16 * GiB, 64 * GiB - 16 * GiB / 50},
     // A memory control group keeps its own reserve within its own limit.
     {"limited by the group", 20000, 12 * GiB, 16 * GiB, 3 * GiB - 128 * MiB, {4 * GiB, 3 * GiB}},
-    {"a large group's reserve is 2% of its limit", 99999, 12 * GiB, 16 * GiB, 8 * GiB - 10 * GiB / 50,
+    {"a large group's reserve is 2% of its limit",
+     99999,
+     12 * GiB,
+     16 * GiB,
+     8 * GiB - 10 * GiB / 50,
      {10 * GiB, 8 * GiB}},
-    {"the machine when it is tighter than the group", 99999, 2 * GiB, 16 * GiB, 2 * GiB - 16 * GiB / 50,
+    {"the machine when it is tighter than the group",
+     99999,
+     2 * GiB,
+     16 * GiB,
+     2 * GiB - 16 * GiB / 50,
      {10 * GiB, 8 * GiB}},
     {"nothing from a full group", 10, 12 * GiB, 16 * GiB, 0, {1 * GiB, 64 * MiB}},
     {"no group limit", 4096, 12 * GiB, 16 * GiB, 4 * GiB, {0, 0}},
@@ -150,8 +158,7 @@ TEST_P(SafeFreeBytes, Table) {
     os::MemoryStatus s;
     s.TotalPhys = GetParam().totalPhys;
     s.AvailPageFile = GetParam().availPageFile;
-    EXPECT_EQ(TAboutComp::SafeFreeBytes(GetParam().amount, s, GetParam().group), GetParam().bytes)
-        << GetParam().what;
+    EXPECT_EQ(TAboutComp::SafeFreeBytes(GetParam().amount, s, GetParam().group), GetParam().bytes) << GetParam().what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SafeFreeBytes, testing::ValuesIn(safe));

@@ -16,13 +16,30 @@ TEST(MulDivRound, RoundsHalfAwayFromZero) {
     const struct {
         int Number, Numerator, Denominator, Result;
     } cases[] = {
-        {207, 144, 96, 311},  {112, 144, 96, 168},  {-13, 144, 96, -20}, {13, 144, 96, 20},   {-11, 144, 96, -17},
-        {5, 144, 96, 8},      {-5, 144, 96, -8},    {27, 144, 96, 41},   {0, 144, 96, 0},     {2, 1, 3, 1},
-        {1, 1, 3, 0},         {-2, 1, 3, -1},       {3, -2, 4, -2},      {-3, 2, -4, 2},      {311, 96, 144, 207},
+        {207, 144, 96, 311},
+        {112, 144, 96, 168},
+        {-13, 144, 96, -20},
+        {13, 144, 96, 20},
+        {-11, 144, 96, -17},
+        {5, 144, 96, 8},
+        {-5, 144, 96, -8},
+        {27, 144, 96, 41},
+        {0, 144, 96, 0},
+        {2, 1, 3, 1},
+        {1, 1, 3, 0},
+        {-2, 1, 3, -1},
+        {3, -2, 4, -2},
+        {-3, 2, -4, 2},
+        {311, 96, 144, 207},
         // A quotient beyond the int range takes its end; a denominator of
         // INT_MIN has no int magnitude, the 64-bit one is used.
-        {2000000000, 3, 2, INT_MAX}, {-2000000000, 3, 2, INT_MIN}, {INT_MIN, -1, 1, INT_MAX},
-        {INT_MAX, INT_MAX, 1, INT_MAX}, {1, 1, INT_MIN, 0},    {INT_MIN, 1, INT_MIN, 1}, {INT_MIN, -1, INT_MIN, -1},
+        {2000000000, 3, 2, INT_MAX},
+        {-2000000000, 3, 2, INT_MIN},
+        {INT_MIN, -1, 1, INT_MAX},
+        {INT_MAX, INT_MAX, 1, INT_MAX},
+        {1, 1, INT_MIN, 0},
+        {INT_MIN, 1, INT_MIN, 1},
+        {INT_MIN, -1, INT_MIN, -1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MulDivRound(c.Number, c.Numerator, c.Denominator), c.Result)

@@ -162,9 +162,12 @@ TEST_F(StreamingTest, IntegersReadTheWholeSixtyFourBitRange) {
         const char* Text;
         std::int64_t Value;
     } cases[] = {
-        {"-$8000000000000000", INT64_MIN},     {"-9223372036854775808", INT64_MIN},
-        {"$7FFFFFFFFFFFFFFF", INT64_MAX},      {"9223372036854775807", INT64_MAX},
-        {"-$10", -16},                         {"0", 0},
+        {"-$8000000000000000", INT64_MIN},
+        {"-9223372036854775808", INT64_MIN},
+        {"$7FFFFFFFFFFFFFFF", INT64_MAX},
+        {"9223372036854775807", INT64_MAX},
+        {"-$10", -16},
+        {"0", 0},
     };
     for (const auto& c : cases) {
         probe = nullptr;

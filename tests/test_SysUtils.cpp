@@ -44,9 +44,27 @@ TEST_P(StrToIntValid, Reads) {
 INSTANTIATE_TEST_SUITE_P(Table, StrToIntValid, testing::ValuesIn(valid));
 
 const char* const invalid[] = {
-    "",   " ",   "+",      "-",          "$",           "0x",          "x",    "5 ",    "5a",
-    "1.5", "\t5", "- 5",   "2147483648", "-2147483649", "$100000000", "-$10", "+0x1", "$G",
-    "99999999999999999999", "\xC3\xA9", "5\n",
+    "",
+    " ",
+    "+",
+    "-",
+    "$",
+    "0x",
+    "x",
+    "5 ",
+    "5a",
+    "1.5",
+    "\t5",
+    "- 5",
+    "2147483648",
+    "-2147483649",
+    "$100000000",
+    "-$10",
+    "+0x1",
+    "$G",
+    "99999999999999999999",
+    "\xC3\xA9",
+    "5\n",
 };
 
 class StrToIntInvalid : public testing::TestWithParam<const char*> {};
@@ -59,9 +77,7 @@ TEST_P(StrToIntInvalid, Raises) {
 
 INSTANTIATE_TEST_SUITE_P(Table, StrToIntInvalid, testing::ValuesIn(invalid));
 
-TEST(StrToInt, EmbeddedZeroByteIsInvalid) {
-    EXPECT_THROW(StrToInt(String("5\0", 2)), EConvertError);
-}
+TEST(StrToInt, EmbeddedZeroByteIsInvalid) { EXPECT_THROW(StrToInt(String("5\0", 2)), EConvertError); }
 
 TEST(FloatToStr, WholeNumbersHaveNoExponentBelowTenToTheFifteen) {
     EXPECT_EQ(FloatToStr(0), "0");

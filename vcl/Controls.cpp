@@ -102,8 +102,7 @@ void TControl::SetText(const String& v) {
 
 void TControl::ChangeScale(int M, int D) {
     if (M == D) return;
-    SetBounds(MulDivRound(FLeft, M, D), MulDivRound(FTop, M, D), MulDivRound(FWidth, M, D),
-              MulDivRound(FHeight, M, D));
+    SetBounds(MulDivRound(FLeft, M, D), MulDivRound(FTop, M, D), MulDivRound(FWidth, M, D), MulDivRound(FHeight, M, D));
     if (FParentFont && FParent)
         SetParentFont(true);
     else

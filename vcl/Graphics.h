@@ -91,9 +91,15 @@ enum class TBrushStyle { bsSolid, bsClear };
 class TBrush : public TGraphicsObject {
 public:
     TColor Color() const { return FColor; }
-    void SetColor(TColor v) { FColor = v; Changed(); }
+    void SetColor(TColor v) {
+        FColor = v;
+        Changed();
+    }
     TBrushStyle Style() const { return FStyle; }
-    void SetStyle(TBrushStyle v) { FStyle = v; Changed(); }
+    void SetStyle(TBrushStyle v) {
+        FStyle = v;
+        Changed();
+    }
 
 private:
     TColor FColor = clWhite;
@@ -105,11 +111,20 @@ enum class TPenStyle { psSolid, psClear };
 class TPen : public TGraphicsObject {
 public:
     TColor Color() const { return FColor; }
-    void SetColor(TColor v) { FColor = v; Changed(); }
+    void SetColor(TColor v) {
+        FColor = v;
+        Changed();
+    }
     TPenStyle Style() const { return FStyle; }
-    void SetStyle(TPenStyle v) { FStyle = v; Changed(); }
+    void SetStyle(TPenStyle v) {
+        FStyle = v;
+        Changed();
+    }
     int Width() const { return FWidth; }
-    void SetWidth(int v) { FWidth = v; Changed(); }
+    void SetWidth(int v) {
+        FWidth = v;
+        Changed();
+    }
 
 private:
     TColor FColor = clBlack;

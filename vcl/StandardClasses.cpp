@@ -31,8 +31,8 @@ int IntIn(const V& v, int min, int max) { return static_cast<int>(v.AsInt(min, m
 TColor ColorValue(const V& v) {
     // A colour may be written signed ($80000005 as -2147483643) or not.
     if (v.Kind == V::TKind::Integer)
-        return static_cast<TColor>(static_cast<std::uint32_t>(v.AsInt(std::numeric_limits<std::int32_t>::min(),
-                                                                      std::numeric_limits<std::uint32_t>::max())));
+        return static_cast<TColor>(static_cast<std::uint32_t>(
+            v.AsInt(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::uint32_t>::max())));
     TColor c = clBlack;
     if (!IdentToColor(v.AsIdent(), c)) throw EReadError("stored form data: unknown colour " + v.Str);
     return c;
@@ -140,11 +140,11 @@ void RegisterStandardClasses() {
         .Prop("Transparent", [](TLabel* l, const V& v) { l->SetTransparent(v.AsBool()); });
     RegisterClassInfo<TEdit>("TEdit", "TWinControl")
         .Prop("AutoSize", [](TEdit* e, const V& v) { e->SetAutoSize(v.AsBool()); })
-        .Event("OnKeyPress", [](TEdit* e, const V& v, TReader& r) {
-            e->OnKeyPress = r.Bindings().KeyPressMethod(v.AsIdent());
-        });
-    RegisterClassInfo<TPanel>("TPanel", "TWinControl")
-        .Prop("BevelOuter", [](TPanel* p, const V& v) { p->SetBevelOuter(EnumValue<TBevelCut>(v, BevelCuts)); });
+        .Event("OnKeyPress",
+               [](TEdit* e, const V& v, TReader& r) { e->OnKeyPress = r.Bindings().KeyPressMethod(v.AsIdent()); });
+    RegisterClassInfo<TPanel>("TPanel", "TWinControl").Prop("BevelOuter", [](TPanel* p, const V& v) {
+        p->SetBevelOuter(EnumValue<TBevelCut>(v, BevelCuts));
+    });
     RegisterClassInfo<TShape>("TShape", "TGraphicControl")
         .Prop("Shape", [](TShape* s, const V& v) { s->SetShape(EnumValue<TShapeType>(v, ShapeTypes)); })
         .Object<TBrush>("Brush", "TBrush", [](TShape* s) { return s->Brush(); })
@@ -160,9 +160,8 @@ void RegisterStandardClasses() {
         .Prop("PixelsPerInch", [](TForm* f, const V& v) { f->SetPixelsPerInch(IntIn(v, 0, 9600)); })
         // The height of a line of text there; the scale follows the pixels per inch.
         .Prop("TextHeight", Ignore)
-        .Event("OnActivate", [](TForm* f, const V& v, TReader& r) {
-            f->OnActivate = r.Bindings().NotifyMethod(v.AsIdent());
-        });
+        .Event("OnActivate",
+               [](TForm* f, const V& v, TReader& r) { f->OnActivate = r.Bindings().NotifyMethod(v.AsIdent()); });
 
     RegisterClassInfo<TTimer>("TTimer", "TComponent")
         // Milliseconds; both toolkits take them as a signed int.
@@ -171,12 +170,14 @@ void RegisterStandardClasses() {
                   t->SetInterval(static_cast<unsigned>(IntIn(v, 0, std::numeric_limits<int>::max())));
               })
         .Prop("Enabled", [](TTimer* t, const V& v) { t->SetEnabled(v.AsBool()); })
-        .Event("OnTimer", [](TTimer* t, const V& v, TReader& r) { t->OnTimer = r.Bindings().NotifyMethod(v.AsIdent()); });
+        .Event("OnTimer",
+               [](TTimer* t, const V& v, TReader& r) { t->OnTimer = r.Bindings().NotifyMethod(v.AsIdent()); });
 
     RegisterClassInfo<TMenuItem>("TMenuItem", "TComponent")
         .Prop("Caption", [](TMenuItem* m, const V& v) { m->SetCaption(v.AsString()); })
         .Prop("Enabled", [](TMenuItem* m, const V& v) { m->SetEnabled(v.AsBool()); })
-        .Event("OnClick", [](TMenuItem* m, const V& v, TReader& r) { m->OnClick = r.Bindings().NotifyMethod(v.AsIdent()); })
+        .Event("OnClick",
+               [](TMenuItem* m, const V& v, TReader& r) { m->OnClick = r.Bindings().NotifyMethod(v.AsIdent()); })
         .Children([](TMenuItem* parent, TComponent* child) {
             if (auto* item = dynamic_cast<TMenuItem*>(child)) parent->Add(item);
         });

@@ -103,9 +103,8 @@ private:
             return;
         }
         bool isFloat = false;
-        while (FPos < FText.size() &&
-               (std::isdigit(static_cast<unsigned char>(FText[FPos])) || FText[FPos] == '.' || FText[FPos] == 'e' ||
-                FText[FPos] == 'E')) {
+        while (FPos < FText.size() && (std::isdigit(static_cast<unsigned char>(FText[FPos])) || FText[FPos] == '.' ||
+                                       FText[FPos] == 'e' || FText[FPos] == 'E')) {
             if (!std::isdigit(static_cast<unsigned char>(FText[FPos]))) isFloat = true;
             ++FPos;
         }
@@ -327,7 +326,8 @@ private:
             const std::size_t dot = path.find('.', start);
             const String part = path.substr(start, dot == String::npos ? String::npos : dot - start);
             const TClassInfo::TProperty* prop = FindProperty(targetInfo, part);
-            if (!prop) throw EReadError("stored form data, line " + std::to_string(line) + ": unknown property " + path);
+            if (!prop)
+                throw EReadError("stored form data, line " + std::to_string(line) + ": unknown property " + path);
             if (dot == String::npos) {
                 if (!prop->Set) throw EReadError("stored form data: " + path + " is not a value");
                 prop->Set(target, value, FReader);
@@ -344,43 +344,43 @@ private:
         TDfmValue v;
         TToken t = FLex.Take();
         switch (t.Kind) {
-        case TToken::TKind::Integer:
-            v.Kind = TDfmValue::TKind::Integer;
-            v.Int = t.Int;
-            break;
-        case TToken::TKind::Float:
-            v.Kind = TDfmValue::TKind::Float;
-            v.Float = t.Float;
-            break;
-        case TToken::TKind::Text:
-            v.Kind = TDfmValue::TKind::Text;
-            v.Str = t.Text;
-            while (FLex.Peek().Kind == TToken::TKind::Symbol && FLex.Peek().Text == "+") {
+            case TToken::TKind::Integer:
+                v.Kind = TDfmValue::TKind::Integer;
+                v.Int = t.Int;
+                break;
+            case TToken::TKind::Float:
+                v.Kind = TDfmValue::TKind::Float;
+                v.Float = t.Float;
+                break;
+            case TToken::TKind::Text:
+                v.Kind = TDfmValue::TKind::Text;
+                v.Str = t.Text;
+                while (FLex.Peek().Kind == TToken::TKind::Symbol && FLex.Peek().Text == "+") {
+                    FLex.Take();
+                    TToken more = FLex.Take();
+                    if (more.Kind != TToken::TKind::Text) FLex.Fail("text expected after +");
+                    v.Str += more.Text;
+                }
+                break;
+            case TToken::TKind::Ident:
+                v.Kind = TDfmValue::TKind::Ident;
+                v.Str = t.Text;
+                break;
+            case TToken::TKind::Binary:
+                v.Kind = TDfmValue::TKind::Binary;
+                v.Bytes = std::move(t.Bytes);
+                break;
+            case TToken::TKind::Symbol:
+                if (t.Text != "[") FLex.Fail("value expected");
+                v.Kind = TDfmValue::TKind::Set;
+                while (!(FLex.Peek().Kind == TToken::TKind::Symbol && FLex.Peek().Text == "]")) {
+                    v.Items.push_back(TakeIdent());
+                    if (FLex.Peek().Kind == TToken::TKind::Symbol && FLex.Peek().Text == ",") FLex.Take();
+                }
                 FLex.Take();
-                TToken more = FLex.Take();
-                if (more.Kind != TToken::TKind::Text) FLex.Fail("text expected after +");
-                v.Str += more.Text;
-            }
-            break;
-        case TToken::TKind::Ident:
-            v.Kind = TDfmValue::TKind::Ident;
-            v.Str = t.Text;
-            break;
-        case TToken::TKind::Binary:
-            v.Kind = TDfmValue::TKind::Binary;
-            v.Bytes = std::move(t.Bytes);
-            break;
-        case TToken::TKind::Symbol:
-            if (t.Text != "[") FLex.Fail("value expected");
-            v.Kind = TDfmValue::TKind::Set;
-            while (!(FLex.Peek().Kind == TToken::TKind::Symbol && FLex.Peek().Text == "]")) {
-                v.Items.push_back(TakeIdent());
-                if (FLex.Peek().Kind == TToken::TKind::Symbol && FLex.Peek().Text == ",") FLex.Take();
-            }
-            FLex.Take();
-            break;
-        case TToken::TKind::End:
-            FLex.Fail("value expected");
+                break;
+            case TToken::TKind::End:
+                FLex.Fail("value expected");
         }
         return v;
     }
@@ -482,4 +482,3 @@ void ReadComponentRes(TComponent* root, const String& data, const TFormBindings&
     TReader reader(root, bindings);
     TFormReader(lex, reader).ReadRoot();
 }
-

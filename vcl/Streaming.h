@@ -34,9 +34,9 @@ struct TDfmValue {
     TKind Kind = TKind::Integer;
     std::int64_t Int = 0;
     long double Float = 0;
-    String Str;                      // Text or Ident
-    std::vector<String> Items;       // Set
-    std::vector<std::uint8_t> Bytes; // Binary
+    String Str;                       // Text or Ident
+    std::vector<String> Items;        // Set
+    std::vector<std::uint8_t> Bytes;  // Binary
 
     // Conversions used by setters; each raises EReadError on a kind mismatch.
     std::int64_t AsInt() const;
@@ -63,9 +63,9 @@ struct TClassInfo {
     using TSetter = std::function<void(TPersistent* self, const TDfmValue& value, TReader& reader)>;
     using TSubObject = std::function<TPersistent*(TPersistent* self)>;
     struct TProperty {
-        TSetter Set;           // a plain value
-        TSubObject Object;     // or a nested object (Font.Name = ...)
-        String ObjectClass;    //   and that object's class name
+        TSetter Set;         // a plain value
+        TSubObject Object;   // or a nested object (Font.Name = ...)
+        String ObjectClass;  //   and that object's class name
     };
 
     String Name;
@@ -116,6 +116,7 @@ public:
         FInfo.AddChild = [add](TPersistent* p, TComponent* c) { add(StoredObject<T>(p), c); };
         return *this;
     }
+
 private:
     static String Lower(const String& s) { return LowerName(s); }
 

@@ -30,8 +30,14 @@ public:
     TSet(std::initializer_list<E> items) {
         for (E e : items) *this << e;
     }
-    TSet& operator<<(E e) { FBits |= Bit(e); return *this; }
-    TSet& operator>>(E e) { FBits &= ~Bit(e); return *this; }
+    TSet& operator<<(E e) {
+        FBits |= Bit(e);
+        return *this;
+    }
+    TSet& operator>>(E e) {
+        FBits &= ~Bit(e);
+        return *this;
+    }
     bool Contains(E e) const { return (FBits & Bit(e)) != 0; }
     bool Empty() const { return FBits == 0; }
     bool operator==(const TSet& o) const { return FBits == o.FBits; }
@@ -68,9 +74,7 @@ struct TSize {
 };
 
 // The int nearest to v: a value beyond the range takes its end.
-inline int ClampToInt(std::int64_t v) {
-    return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : static_cast<int>(v);
-}
+inline int ClampToInt(std::int64_t v) { return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : static_cast<int>(v); }
 
 // number * numerator / denominator in 64 bits, rounded half away from zero
 // (207 * 144 / 96 = 311, -13 * 144 / 96 = -20), as layouts are scaled. A

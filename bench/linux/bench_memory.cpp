@@ -3,14 +3,14 @@
 // Prints the times, then the ratios.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include "AboutComp/AboutComp.h"
 #include "vcl/Forms.h"

@@ -25,6 +25,7 @@
 // record stays valid and the program has nothing to add again.
 #include "os/NotifyIcon.h"
 
+#include <QtGui/qguiapplication_platform.h>
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
@@ -34,7 +35,6 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
-#include <QtGui/qguiapplication_platform.h>
 #include <cctype>
 #include <map>
 #include <memory>
@@ -116,47 +116,48 @@ public:
         const Key key{data.hWnd, data.uID};
         auto it = FIcons.find(key);
         switch (command) {
-        case NotifyIconCommand::Add: {
-            if (it != FIcons.end() || !qGuiApp) return false;
-            // Clicks reach the hidden window as the record's callback
-            // message, the mouse message in LParam, as on Windows.
-            const THandle wnd = data.hWnd;
-            const unsigned msg = data.uCallbackMessage;
-            const std::uintptr_t id = data.uID;
-            const bool notify = (data.uFlags & NifMessage) != 0;
-            Icon icon;
-            if (xembed::TrayManagerPresent()) {
-                icon.Docked = std::make_unique<xembed::TrayIcon>([=](Qt::MouseButton button) {
-                    if (notify) PostWindowMessage(wnd, msg, id, button == Qt::LeftButton ? WM_LBUTTONUP : WM_RBUTTONUP);
-                });
-                Apply(icon, data);
-                if (!icon.Docked->Dock()) return false;
-            } else if (QSystemTrayIcon::isSystemTrayAvailable()) {
-                icon.QtIcon = std::make_unique<QSystemTrayIcon>();
-                Apply(icon, data);
-                if (notify)
-                    QObject::connect(icon.QtIcon.get(), &QSystemTrayIcon::activated, this,
-                                     [wnd, msg, id](QSystemTrayIcon::ActivationReason reason) {
-                                         if (reason == QSystemTrayIcon::Trigger)
-                                             PostWindowMessage(wnd, msg, id, WM_LBUTTONUP);
-                                         else if (reason == QSystemTrayIcon::Context)
-                                             PostWindowMessage(wnd, msg, id, WM_RBUTTONUP);
-                                     });
-                icon.QtIcon->show();
-            } else {
-                return false;
+            case NotifyIconCommand::Add: {
+                if (it != FIcons.end() || !qGuiApp) return false;
+                // Clicks reach the hidden window as the record's callback
+                // message, the mouse message in LParam, as on Windows.
+                const THandle wnd = data.hWnd;
+                const unsigned msg = data.uCallbackMessage;
+                const std::uintptr_t id = data.uID;
+                const bool notify = (data.uFlags & NifMessage) != 0;
+                Icon icon;
+                if (xembed::TrayManagerPresent()) {
+                    icon.Docked = std::make_unique<xembed::TrayIcon>([=](Qt::MouseButton button) {
+                        if (notify)
+                            PostWindowMessage(wnd, msg, id, button == Qt::LeftButton ? WM_LBUTTONUP : WM_RBUTTONUP);
+                    });
+                    Apply(icon, data);
+                    if (!icon.Docked->Dock()) return false;
+                } else if (QSystemTrayIcon::isSystemTrayAvailable()) {
+                    icon.QtIcon = std::make_unique<QSystemTrayIcon>();
+                    Apply(icon, data);
+                    if (notify)
+                        QObject::connect(icon.QtIcon.get(), &QSystemTrayIcon::activated, this,
+                                         [wnd, msg, id](QSystemTrayIcon::ActivationReason reason) {
+                                             if (reason == QSystemTrayIcon::Trigger)
+                                                 PostWindowMessage(wnd, msg, id, WM_LBUTTONUP);
+                                             else if (reason == QSystemTrayIcon::Context)
+                                                 PostWindowMessage(wnd, msg, id, WM_RBUTTONUP);
+                                         });
+                    icon.QtIcon->show();
+                } else {
+                    return false;
+                }
+                FIcons[key] = std::move(icon);
+                return true;
             }
-            FIcons[key] = std::move(icon);
-            return true;
-        }
-        case NotifyIconCommand::Modify:
-            if (it == FIcons.end()) return false;
-            Apply(it->second, data);
-            return true;
-        case NotifyIconCommand::Delete:
-            if (it == FIcons.end()) return false;
-            FIcons.erase(it);
-            return true;
+            case NotifyIconCommand::Modify:
+                if (it == FIcons.end()) return false;
+                Apply(it->second, data);
+                return true;
+            case NotifyIconCommand::Delete:
+                if (it == FIcons.end()) return false;
+                FIcons.erase(it);
+                return true;
         }
         return false;
     }

@@ -6,6 +6,7 @@
 // keeps right clicks for its own menu.
 #include "os/linux/XEmbedTray.h"
 
+#include <QtGui/qguiapplication_platform.h>
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -13,7 +14,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
-#include <QtGui/qguiapplication_platform.h>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -89,8 +89,8 @@ Window ParentOf(Display* dpy, Window w) {
 class IconWindow : public QWidget {
 public:
     IconWindow(bool alpha, const ClickHandler& onClick)
-        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
-                               Qt::WindowDoesNotAcceptFocus),
+        : QWidget(nullptr,
+                  Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus),
           FAlpha(alpha),
           FOnClick(onClick) {
         setObjectName(QStringLiteral("PelvorinTrayIcon"));
@@ -163,19 +163,19 @@ public:
         if (type != "xcb_generic_event_t" || FIcons.empty()) return false;
         const auto* ev = static_cast<const xcb_generic_event_t*>(message);
         switch (ev->response_type & 0x7f) {
-        case XCB_CLIENT_MESSAGE: {
-            const auto* cm = reinterpret_cast<const xcb_client_message_event_t*>(ev);
-            if (cm->format == 32 && cm->type == FManager && cm->data.data32[1] == FSelection) Schedule();
-            break;
-        }
-        case XCB_REPARENT_NOTIFY:
-            if (Ours(reinterpret_cast<const xcb_reparent_notify_event_t*>(ev)->window)) Schedule();
-            break;
-        case XCB_DESTROY_NOTIFY:
-            if (Ours(reinterpret_cast<const xcb_destroy_notify_event_t*>(ev)->window)) Schedule();
-            break;
-        default:
-            break;
+            case XCB_CLIENT_MESSAGE: {
+                const auto* cm = reinterpret_cast<const xcb_client_message_event_t*>(ev);
+                if (cm->format == 32 && cm->type == FManager && cm->data.data32[1] == FSelection) Schedule();
+                break;
+            }
+            case XCB_REPARENT_NOTIFY:
+                if (Ours(reinterpret_cast<const xcb_reparent_notify_event_t*>(ev)->window)) Schedule();
+                break;
+            case XCB_DESTROY_NOTIFY:
+                if (Ours(reinterpret_cast<const xcb_destroy_notify_event_t*>(ev)->window)) Schedule();
+                break;
+            default:
+                break;
         }
         return false;  // Qt handles these events as well
     }

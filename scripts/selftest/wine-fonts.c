@@ -6,7 +6,10 @@
 #include <stdio.h>
 #include <string.h>
 
-static const struct { const char *asked, *font; int fixed; } fonts[] = {
+static const struct {
+    const char *asked, *font;
+    int fixed;
+} fonts[] = {
     {"Courier New", "Liberation Mono", 1},
     {"Lucida Console", "Liberation Mono", 1},
     {"Arial", "Liberation Sans", 0},
@@ -20,10 +23,14 @@ static const struct { const char *asked, *font; int fixed; } fonts[] = {
  * font under the name that was asked for. The font file's size and its 'head'
  * table (which holds a checksum of the whole file) do, plus the metrics for
  * bitmap fonts, which have no font data. */
-struct sig { DWORD size; BYTE head[54]; LONG height, ave, max; BYTE pitch; };
+struct sig {
+    DWORD size;
+    BYTE head[54];
+    LONG height, ave, max;
+    BYTE pitch;
+};
 
-static struct sig signature(HDC dc, const char *name)
-{
+static struct sig signature(HDC dc, const char* name) {
     struct sig s;
     memset(&s, 0, sizeof s);
     HFONT font = CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, name);
@@ -38,8 +45,7 @@ static struct sig signature(HDC dc, const char *name)
     return s;
 }
 
-int main(void)
-{
+int main(void) {
     HDC dc = CreateCompatibleDC(NULL);
     struct sig fallback = signature(dc, "Pelvorin No Such Font");
     int failures = 0;
@@ -50,8 +56,8 @@ int main(void)
         /* An unreplaced name must not just be the default font in disguise. */
         int real = strcmp(fonts[i].asked, fonts[i].font) != 0 || memcmp(&got, &fallback, sizeof got) != 0;
         int ok = memcmp(&got, &want, sizeof got) == 0 && real && fixed == fonts[i].fixed;
-        printf("%-4s %-15s as %-16s: %s pitch, height %ld, average width %ld\n", ok ? "ok" : "FAIL",
-               fonts[i].asked, fonts[i].font, fixed ? "fixed" : "variable", got.height, got.ave);
+        printf("%-4s %-15s as %-16s: %s pitch, height %ld, average width %ld\n", ok ? "ok" : "FAIL", fonts[i].asked,
+               fonts[i].font, fixed ? "fixed" : "variable", got.height, got.ave);
         failures += !ok;
     }
     DeleteDC(dc);

@@ -95,8 +95,8 @@ std::vector<std::string> Check(const TPixelReader& pixel, int width, int height,
         for (int x = S(38); x < width; ++x)
             if (Near(pixel(x, y), Navy, tolerance)) ++navy;
     if (navy < Area(150))
-        failures.push_back("heading: " + std::to_string(navy) + " navy pixels, expected " +
-                           std::to_string(Area(150)) + " or more");
+        failures.push_back("heading: " + std::to_string(navy) + " navy pixels, expected " + std::to_string(Area(150)) +
+                           " or more");
 
     // Each information line: dark text in its row.
     const int tops[9] = {44, 60, 76, 92, 108, 130, 146, 162, 178};

@@ -103,17 +103,25 @@ void Nothing(TAboutComp&) {}
 void NoCheck(TAboutComp&, const RecordingShell&) {}
 
 const SetterCase SetterCases[] = {
-    {"activating hides the taskbar entry, then adds", Nothing, Activate, {"setwindowlong 128", "add ''"},
+    {"activating hides the taskbar entry, then adds",
+     Nothing,
+     Activate,
+     {"setwindowlong 128", "add ''"},
      [](TAboutComp& c, const RecordingShell&) {
          EXPECT_TRUE(c.TryIconActive());
          EXPECT_TRUE(c.HideFromTaskBar());
          EXPECT_NE(c.TryIconWindow(), nullptr);
      }},
     {"activating again does nothing", Activate, Activate, {}, NoCheck},
-    {"activating with the entry already hidden only adds", [](TAboutComp& c) { c.SetHideFromTaskBar(true); },
-     Activate, {"add ''"}, NoCheck},
-    {"switching off shows the entry, deletes, then drops the window", Activate,
-     [](TAboutComp& c) { c.SetTryIconActive(false); }, {"setwindowlong 65536", "delete ''"},
+    {"activating with the entry already hidden only adds",
+     [](TAboutComp& c) { c.SetHideFromTaskBar(true); },
+     Activate,
+     {"add ''"},
+     NoCheck},
+    {"switching off shows the entry, deletes, then drops the window",
+     Activate,
+     [](TAboutComp& c) { c.SetTryIconActive(false); },
+     {"setwindowlong 65536", "delete ''"},
      [](TAboutComp& c, const RecordingShell& s) {
          EXPECT_TRUE(s.Calls[1].WindowAlive) << "the window went before the icon";
          EXPECT_FALSE(PostWindowMessage(s.Calls[1].Window, 0, 0, 0)) << "the window is still there";
@@ -121,16 +129,28 @@ const SetterCase SetterCases[] = {
          EXPECT_FALSE(c.HideFromTaskBar());
      }},
     {"switching off when off does nothing", Nothing, [](TAboutComp& c) { c.SetTryIconActive(false); }, {}, NoCheck},
-    {"a tooltip while inactive is cut and stored", Nothing, [](TAboutComp& c) { c.SetTryIconToolTip(Long70); }, {},
+    {"a tooltip while inactive is cut and stored",
+     Nothing,
+     [](TAboutComp& c) { c.SetTryIconToolTip(Long70); },
+     {},
      [](TAboutComp& c, const RecordingShell&) { EXPECT_EQ(c.TryIconToolTip(), std::string(62, 'x')); }},
-    {"a tooltip of 62 stays whole", Activate, [](TAboutComp& c) { c.SetTryIconToolTip(Exactly62); },
-     {"modify '" + Exactly62 + "'"}, NoCheck},
-    {"a tooltip of 63 loses its last character", Activate,
-     [](TAboutComp& c) { c.SetTryIconToolTip(Exactly62 + "z"); }, {"modify '" + Exactly62 + "'"},
+    {"a tooltip of 62 stays whole",
+     Activate,
+     [](TAboutComp& c) { c.SetTryIconToolTip(Exactly62); },
+     {"modify '" + Exactly62 + "'"},
+     NoCheck},
+    {"a tooltip of 63 loses its last character",
+     Activate,
+     [](TAboutComp& c) { c.SetTryIconToolTip(Exactly62 + "z"); },
+     {"modify '" + Exactly62 + "'"},
      [](TAboutComp&, const RecordingShell& s) { EXPECT_EQ(s.Calls[0].Data.szTip[62], '\0'); }},
-    {"assigning the icon its own object does nothing", Activate,
-     [](TAboutComp& c) { c.SetTryIcon(c.TryIcon()); }, {}, NoCheck},
-    {"another icon while active is copied and shown", Activate,
+    {"assigning the icon its own object does nothing",
+     Activate,
+     [](TAboutComp& c) { c.SetTryIcon(c.TryIcon()); },
+     {},
+     NoCheck},
+    {"another icon while active is copied and shown",
+     Activate,
      [](TAboutComp& c) {
          TIcon other;
          other.SetData(SmallIcon());
@@ -141,61 +161,92 @@ const SetterCase SetterCases[] = {
          EXPECT_EQ(c.TryIcon()->Data(), SmallIcon());
          EXPECT_EQ(s.Calls[0].Data.hIcon, c.TryIcon()->Handle());
      }},
-    {"another icon while inactive is only copied", Nothing,
+    {"another icon while inactive is only copied",
+     Nothing,
      [](TAboutComp& c) {
          TIcon other;
          other.SetData(SmallIcon());
          c.SetTryIcon(&other);
      },
-     {}, [](TAboutComp& c, const RecordingShell&) { EXPECT_EQ(c.TryIcon()->Data(), SmallIcon()); }},
-    {"HideFromTaskBar True", Nothing, [](TAboutComp& c) { c.SetHideFromTaskBar(true); }, {"setwindowlong 128"},
+     {},
+     [](TAboutComp& c, const RecordingShell&) { EXPECT_EQ(c.TryIcon()->Data(), SmallIcon()); }},
+    {"HideFromTaskBar True",
+     Nothing,
+     [](TAboutComp& c) { c.SetHideFromTaskBar(true); },
+     {"setwindowlong 128"},
      NoCheck},
-    {"HideFromTaskBar back to False", [](TAboutComp& c) { c.SetHideFromTaskBar(true); },
-     [](TAboutComp& c) { c.SetHideFromTaskBar(false); }, {"setwindowlong 65536"}, NoCheck},
-    {"HideFromTaskBar to its current value", Nothing, [](TAboutComp& c) { c.SetHideFromTaskBar(false); }, {},
+    {"HideFromTaskBar back to False",
+     [](TAboutComp& c) { c.SetHideFromTaskBar(true); },
+     [](TAboutComp& c) { c.SetHideFromTaskBar(false); },
+     {"setwindowlong 65536"},
      NoCheck},
+    {"HideFromTaskBar to its current value", Nothing, [](TAboutComp& c) { c.SetHideFromTaskBar(false); }, {}, NoCheck},
     // A shown window's button style changes only while it is hidden: it is
     // hidden, restyled and shown again, unactivated and as it was (SW_SHOWNA).
-    {"HideFromTaskBar True on a shown window hides, restyles, shows", Nothing,
-     [](TAboutComp& c) { c.SetHideFromTaskBar(true); }, {"showwindow 0", "setwindowlong 128", "showwindow 8"},
+    {"HideFromTaskBar True on a shown window hides, restyles, shows",
+     Nothing,
+     [](TAboutComp& c) { c.SetHideFromTaskBar(true); },
+     {"showwindow 0", "setwindowlong 128", "showwindow 8"},
      [](TAboutComp&, const RecordingShell& s) {
          for (const RecordingShell::Call& call : s.Calls) EXPECT_EQ(call.Window, Application->Handle());
          EXPECT_TRUE(s.Visible);
          EXPECT_EQ(s.ExStyle, 0x80);
      },
      true},
-    {"HideFromTaskBar back to False on a shown window", [](TAboutComp& c) { c.SetHideFromTaskBar(true); },
-     [](TAboutComp& c) { c.SetHideFromTaskBar(false); }, {"showwindow 0", "setwindowlong 65536", "showwindow 8"},
+    {"HideFromTaskBar back to False on a shown window",
+     [](TAboutComp& c) { c.SetHideFromTaskBar(true); },
+     [](TAboutComp& c) { c.SetHideFromTaskBar(false); },
+     {"showwindow 0", "setwindowlong 65536", "showwindow 8"},
      [](TAboutComp&, const RecordingShell& s) {
          EXPECT_TRUE(s.Visible);
          EXPECT_EQ(s.ExStyle, 0x10000);
      },
      true},
-    {"HideFromTaskBar to its current value on a shown window", Nothing,
-     [](TAboutComp& c) { c.SetHideFromTaskBar(false); }, {}, NoCheck, true},
-    {"activating with a shown window restyles it around, then adds", Nothing, Activate,
-     {"showwindow 0", "setwindowlong 128", "showwindow 8", "add ''"}, NoCheck, true},
-    {"switching off with a shown window restyles it around, then deletes", Activate,
+    {"HideFromTaskBar to its current value on a shown window",
+     Nothing,
+     [](TAboutComp& c) { c.SetHideFromTaskBar(false); },
+     {},
+     NoCheck,
+     true},
+    {"activating with a shown window restyles it around, then adds",
+     Nothing,
+     Activate,
+     {"showwindow 0", "setwindowlong 128", "showwindow 8", "add ''"},
+     NoCheck,
+     true},
+    {"switching off with a shown window restyles it around, then deletes",
+     Activate,
      [](TAboutComp& c) { c.SetTryIconActive(false); },
      {"showwindow 0", "setwindowlong 65536", "showwindow 8", "delete ''"},
-     [](TAboutComp&, const RecordingShell& s) { EXPECT_TRUE(s.Visible); }, true},
-    {"design mode: HideFromTaskBar on a shown window only stored", [](TAboutComp& c) { c.SetDesigning(true); },
-     [](TAboutComp& c) { c.SetHideFromTaskBar(true); }, {}, NoCheck, true},
-    {"design mode: TryIconActive only stored", [](TAboutComp& c) { c.SetDesigning(true); }, Activate, {},
+     [](TAboutComp&, const RecordingShell& s) { EXPECT_TRUE(s.Visible); },
+     true},
+    {"design mode: HideFromTaskBar on a shown window only stored",
+     [](TAboutComp& c) { c.SetDesigning(true); },
+     [](TAboutComp& c) { c.SetHideFromTaskBar(true); },
+     {},
+     NoCheck,
+     true},
+    {"design mode: TryIconActive only stored",
+     [](TAboutComp& c) { c.SetDesigning(true); },
+     Activate,
+     {},
      [](TAboutComp& c, const RecordingShell&) {
          EXPECT_TRUE(c.TryIconActive());
          EXPECT_FALSE(c.HideFromTaskBar());
          EXPECT_EQ(c.TryIconWindow(), nullptr);
      }},
-    {"design mode: HideFromTaskBar only stored", [](TAboutComp& c) { c.SetDesigning(true); },
-     [](TAboutComp& c) { c.SetHideFromTaskBar(true); }, {},
+    {"design mode: HideFromTaskBar only stored",
+     [](TAboutComp& c) { c.SetDesigning(true); },
+     [](TAboutComp& c) { c.SetHideFromTaskBar(true); },
+     {},
      [](TAboutComp& c, const RecordingShell&) { EXPECT_TRUE(c.HideFromTaskBar()); }},
     {"design mode: a tooltip is cut and modifies an icon that is not there",
      [](TAboutComp& c) {
          c.SetDesigning(true);
          c.SetTryIconActive(true);
      },
-     [](TAboutComp& c) { c.SetTryIconToolTip(Long70); }, {"modify '" + std::string(62, 'x') + "'"},
+     [](TAboutComp& c) { c.SetTryIconToolTip(Long70); },
+     {"modify '" + std::string(62, 'x') + "'"},
      [](TAboutComp&, const RecordingShell& s) { EXPECT_EQ(s.Calls[0].Data.hWnd, nullptr); }},
 };
 
@@ -214,8 +265,7 @@ TEST_P(SetterRules, MakeTheseShellCalls) {
     c.Check(*comp, shell);
 }
 
-INSTANTIATE_TEST_SUITE_P(TryIcon, SetterRules, ::testing::ValuesIn(SetterCases),
-                         CaseName<SetterCase>);
+INSTANTIATE_TEST_SUITE_P(TryIcon, SetterRules, ::testing::ValuesIn(SetterCases), CaseName<SetterCase>);
 
 TEST_F(TryIconTest, AnEmptyTooltipOnAddPostsOneModifyEvenWhenTheAddFails) {
     struct Row {
@@ -251,7 +301,11 @@ const WndProcCase WndProcCases[] = {
     {"deactivation hides it too", 28, 0, 0, true, {"showwindow 0"}},
     {"left click runs the handler, then shows", 1025, 0, 514, true, {"onclick", "showwindow 1"}},
     {"left click without a handler still shows", 1025, 0, 514, false, {"showwindow 1"}},
-    {"right click hands over the cursor position", 1025, 0, 517, true,
+    {"right click hands over the cursor position",
+     1025,
+     0,
+     517,
+     true,
      {"getcursorpos", "onrightclick 321 45 right noshift"}},
     {"right click without a handler asks for nothing", 1025, 0, 517, false, {}},
     {"other mouse messages are ignored", 1025, 0, 512, true, {}},
@@ -319,8 +373,7 @@ TEST_F(TryIconTest, ActivationChangesAreIgnoredWithoutAnActiveIcon) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(TryIcon, WindowProcedure, ::testing::ValuesIn(WndProcCases),
-                         CaseName<WndProcCase>);
+INSTANTIATE_TEST_SUITE_P(TryIcon, WindowProcedure, ::testing::ValuesIn(WndProcCases), CaseName<WndProcCase>);
 
 // The shell's TaskbarCreated: its notification area is new, so an active
 // icon is added again with the image and tooltip of the moment, and the
@@ -345,28 +398,39 @@ void ActivateThenChange(TAboutComp& c) {
 
 const TaskbarCreatedCase TaskbarCreatedCases[] = {
     {"active: added again as it is now", ActivateThenChange, "TaskbarCreated", {"add 'later'"}},
-    {"active on a shown application window: added, window left alone", ActivateThenChange, "TaskbarCreated",
-     {"add 'later'"}, true},
+    {"active on a shown application window: added, window left alone",
+     ActivateThenChange,
+     "TaskbarCreated",
+     {"add 'later'"},
+     true},
     {"active, taskbar entry given back meanwhile: added, entry stays",
      [](TAboutComp& c) {
          ActivateThenChange(c);
          c.SetHideFromTaskBar(false);
      },
-     "TaskbarCreated", {"add 'later'"}, true},
-    {"active with an empty tooltip: added, then the tip message modifies", Activate, "TaskbarCreated",
+     "TaskbarCreated",
+     {"add 'later'"},
+     true},
+    {"active with an empty tooltip: added, then the tip message modifies",
+     Activate,
+     "TaskbarCreated",
      {"add ''", "modify ''"}},
     {"active: another registered message is not it", ActivateThenChange, "TaskbarChanged", {}},
-    {"inactive again", [](TAboutComp& c) {
+    {"inactive again",
+     [](TAboutComp& c) {
          c.SetTryIconActive(true);
          c.SetTryIconActive(false);
      },
-     "TaskbarCreated", {}},
+     "TaskbarCreated",
+     {}},
     {"never active", Nothing, "TaskbarCreated", {}},
-    {"design mode, active stored", [](TAboutComp& c) {
+    {"design mode, active stored",
+     [](TAboutComp& c) {
          c.SetDesigning(true);
          c.SetTryIconActive(true);
      },
-     "TaskbarCreated", {}},
+     "TaskbarCreated",
+     {}},
 };
 
 void PrintTo(const TaskbarCreatedCase& c, std::ostream* os) { *os << c.Name; }
@@ -423,9 +487,11 @@ TEST_F(TryIconTest, SwitchingOffShowsAnApplicationWindowTheIconHid) {
     } rows[] = {
         {"no activation change", {}, {"setwindowlong 65536", "delete 'tip'"}},
         {"an activation change", {{28, 0}}, {"setwindowlong 65536", "showwindow 8", "delete 'tip'"}},
-        {"a left click after it", {{28, 0}, {1025, 514}},
+        {"a left click after it",
+         {{28, 0}, {1025, 514}},
          {"showwindow 0", "setwindowlong 65536", "showwindow 8", "delete 'tip'"}},
-        {"an activation change after a click", {{1025, 514}, {28, 0}},
+        {"an activation change after a click",
+         {{1025, 514}, {28, 0}},
          {"setwindowlong 65536", "showwindow 8", "delete 'tip'"}},
     };
     for (const Row& row : rows) {
@@ -558,16 +624,25 @@ const StoredCase StoredCases[] = {
     {"active with image and tooltip",
      "    TryIconActive = True\n    TryIcon.Data = {" + IconHex +
          "}\n    TryIconToolTip = 'Stored tip'\n    HideFromTaskBar = False\n",
-     {"setwindowlong 128", "add ''", "modify 'Stored tip'", "setwindowlong 65536"}, {"modify 'Stored tip'"}, 0x10000},
+     {"setwindowlong 128", "add ''", "modify 'Stored tip'", "setwindowlong 65536"},
+     {"modify 'Stored tip'"},
+     0x10000},
     {"active with image, no tooltip",
      "    TryIconActive = True\n    TryIcon.Data = {" + IconHex + "}\n    HideFromTaskBar = False\n",
-     {"setwindowlong 128", "add ''", "setwindowlong 65536"}, {"modify ''"}, 0x10000},
+     {"setwindowlong 128", "add ''", "setwindowlong 65536"},
+     {"modify ''"},
+     0x10000},
     {"active and hidden from the taskbar",
      "    TryIconActive = True\n    TryIcon.Data = {" + IconHex +
          "}\n    TryIconToolTip = 'Stored tip'\n    HideFromTaskBar = True\n",
-     {"setwindowlong 128", "add ''", "modify 'Stored tip'"}, {"modify 'Stored tip'"}, 0x80},
-    {"only hidden from the taskbar", "    TryIconActive = False\n    HideFromTaskBar = True\n",
-     {"setwindowlong 128"}, {}, 0x80},
+     {"setwindowlong 128", "add ''", "modify 'Stored tip'"},
+     {"modify 'Stored tip'"},
+     0x80},
+    {"only hidden from the taskbar",
+     "    TryIconActive = False\n    HideFromTaskBar = True\n",
+     {"setwindowlong 128"},
+     {},
+     0x80},
     {"both off", "    TryIconActive = False\n    HideFromTaskBar = False\n", {}, {}, 0},
 };
 

@@ -72,8 +72,8 @@ void Bind(TFormBindings& b, TFuzzForm& form) {
     b.Field("Shape1", form.Shape);
     b.Field("AboutComp", form.AboutComp);
     const TNotifyEvent notify = [](TObject*) {};
-    for (const char* name : {"Timer1Timer", "FormActivate", "OnTop1Click", "Normal1Click", "About1Click",
-                             "AboutCompTryIconClick"})
+    for (const char* name :
+         {"Timer1Timer", "FormActivate", "OnTop1Click", "Normal1Click", "About1Click", "AboutCompTryIconClick"})
         b.Method(name, notify);
     b.Method("TryToFreeKeyPress", TKeyPressEvent([](TObject*, char&) {}));
     b.Method("AboutCompTryIconRightClick", TMouseEvent([](TObject*, TMouseButton, TShiftState, int, int) {}));

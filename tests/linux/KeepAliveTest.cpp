@@ -113,8 +113,8 @@ protected:
         unsigned long n = 0, left;
         unsigned char* data = nullptr;
         std::vector<unsigned long> out;
-        if (XGetWindowProperty(FDisplay, w, XInternAtom(FDisplay, name, False), 0, 4096, False, type, &actual,
-                               &format, &n, &left, &data) == Success &&
+        if (XGetWindowProperty(FDisplay, w, XInternAtom(FDisplay, name, False), 0, 4096, False, type, &actual, &format,
+                               &n, &left, &data) == Success &&
             data && format == 32)
             out.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + n);
         if (data) XFree(data);
@@ -239,17 +239,21 @@ protected:
         }
         w.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
         // The answers still owed, once the loop runs again.
-        Eventually([&] {
-            for (long s : Answers(win))
-                if (pending.erase(s)) ++w.AnsweredAfter;
-            return pending.empty();
-        }, 30s);
+        Eventually(
+            [&] {
+                for (long s : Answers(win))
+                    if (pending.erase(s)) ++w.AnsweredAfter;
+                return pending.empty();
+            },
+            30s);
         // A second release started by the typed keys runs to its end first;
         // then two more ticks: the loop has handled what was queued.
-        Eventually([&] {
-            const std::vector<std::string> lines = LogLines(log);
-            return CountLines(lines, "commit start") == Ended(lines);
-        }, 30s);
+        Eventually(
+            [&] {
+                const std::vector<std::string> lines = LogLines(log);
+                return CountLines(lines, "commit start") == Ended(lines);
+            },
+            30s);
         for (int tick = 0; tick < 2; ++tick) {
             const std::string before = Title(win);
             if (!Eventually([&] { return Title(win) != before; }, 30s)) break;
@@ -258,10 +262,11 @@ protected:
         const std::vector<std::string> lines = LogLines(log);
         w.Commits = CountLines(lines, "commit start");
         w.StatusDuring = keepalive::StatusDuringCalls(lines);
-        std::printf("%s%s: %.1f s; %d pings, %d answered during the call, %d after; title moved %d, ticks after %d, "
-                    "commits %d, status reads during %d\n",
-                    mode, keepAlive ? "" : " without keep-alive", w.Seconds, w.PingsSent, w.AnsweredDuring,
-                    w.AnsweredAfter, w.TitleMoved, w.TicksAfter, w.Commits, w.StatusDuring);
+        std::printf(
+            "%s%s: %.1f s; %d pings, %d answered during the call, %d after; title moved %d, ticks after %d, "
+            "commits %d, status reads during %d\n",
+            mode, keepAlive ? "" : " without keep-alive", w.Seconds, w.PingsSent, w.AnsweredDuring, w.AnsweredAfter,
+            w.TitleMoved, w.TicksAfter, w.Commits, w.StatusDuring);
         unlink(path);
         return w;
     }

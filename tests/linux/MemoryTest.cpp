@@ -26,12 +26,13 @@ constexpr std::uint64_t KiB = 1024;
 constexpr std::uint64_t AddressSpace = std::uint64_t{1} << 47;
 
 // A current kernel's meminfo, cut to the lines around those read.
-constexpr const char* Current = "MemTotal:       16384000 kB\n"
-                                "MemFree:         1000000 kB\n"
-                                "MemAvailable:    8192000 kB\n"
-                                "Buffers:          200000 kB\n"
-                                "Cached:          3000000 kB\n"
-                                "SwapCached:            0 kB\n";
+constexpr const char* Current =
+    "MemTotal:       16384000 kB\n"
+    "MemFree:         1000000 kB\n"
+    "MemAvailable:    8192000 kB\n"
+    "Buffers:          200000 kB\n"
+    "Cached:          3000000 kB\n"
+    "SwapCached:            0 kB\n";
 constexpr const char* Status = "Name:\tpelvorin\nVmPeak:\t  300000 kB\nVmSize:\t  262144 kB\nVmLck:\t       0 kB\n";
 
 struct ProcCase {
@@ -69,25 +70,26 @@ const ProcCase ProcCases[] = {
     {"a garbled MemAvailable: the old kernels' estimate",
      "MemTotal: 1000 kB\nMemFree: 100 kB\nMemAvailable: 12x4 kB\nBuffers: 20 kB\nCached: 30 kB\n", Status, 1000, 150,
      1000, 150, 262144, 85},
-    {"MemAvailable without a number", "MemTotal: 1000 kB\nMemFree: 100 kB\nMemAvailable: kB\n", Status, 1000, 100,
-     1000, 100, 262144, 90},
-    {"no MemTotal: nothing of the machine is known", "MemFree: 100 kB\nMemAvailable: 400 kB\nSwapTotal: 9 kB\n",
-     Status, 0, 0, 0, 0, 262144, 0},
+    {"MemAvailable without a number", "MemTotal: 1000 kB\nMemFree: 100 kB\nMemAvailable: kB\n", Status, 1000, 100, 1000,
+     100, 262144, 90},
+    {"no MemTotal: nothing of the machine is known", "MemFree: 100 kB\nMemAvailable: 400 kB\nSwapTotal: 9 kB\n", Status,
+     0, 0, 0, 0, 262144, 0},
     {"a negative MemTotal is garbled", "MemTotal: -1000 kB\nMemAvailable: 400 kB\n", Status, 0, 0, 0, 0, 262144, 0},
-    {"a figure beyond 4 EiB is garbled", "MemTotal: 99999999999999999999999 kB\nMemAvailable: 400 kB\n", Status, 0,
-     0, 0, 0, 262144, 0},
+    {"a figure beyond 4 EiB is garbled", "MemTotal: 99999999999999999999999 kB\nMemAvailable: 400 kB\n", Status, 0, 0,
+     0, 0, 262144, 0},
     {"the largest figure taken, with as much swap",
      "MemTotal: 4503599627370496 kB\nMemAvailable: 4503599627370496 kB\nSwapTotal: 4503599627370496 kB\n"
      "SwapFree: 4503599627370496 kB\n",
      Status, 4503599627370496, 4503599627370496, 9007199254740992, 9007199254740992, 262144, 0},
     {"available above the total is capped", "MemTotal: 1000 kB\nMemAvailable: 5000 kB\n", Status, 1000, 1000, 1000,
      1000, 262144, 0},
-    {"free swap above its total is capped", "MemTotal: 1000 kB\nMemAvailable: 500 kB\nSwapTotal: 10 kB\nSwapFree: 99 kB\n",
-     Status, 1000, 500, 1010, 510, 262144, 50},
+    {"free swap above its total is capped",
+     "MemTotal: 1000 kB\nMemAvailable: 500 kB\nSwapTotal: 10 kB\nSwapFree: 99 kB\n", Status, 1000, 500, 1010, 510,
+     262144, 50},
     {"no meminfo", nullptr, Status, 0, 0, 0, 0, 262144, 0},
     {"an empty meminfo", "", Status, 0, 0, 0, 0, 262144, 0},
-    {"a status without VmSize (a kernel thread's)", NoSwap.c_str(), "Name:\tkthreadd\nState:\tS (sleeping)\n",
-     16384000, 8192000, 16384000, 8192000, 0, 50},
+    {"a status without VmSize (a kernel thread's)", NoSwap.c_str(), "Name:\tkthreadd\nState:\tS (sleeping)\n", 16384000,
+     8192000, 16384000, 8192000, 0, 50},
     {"a garbled VmSize", NoSwap.c_str(), "VmSize:\t26x144 kB\n", 16384000, 8192000, 16384000, 8192000, 0, 50},
     {"no status file", NoSwap.c_str(), nullptr, 16384000, 8192000, 16384000, 8192000, 0, 50},
 };

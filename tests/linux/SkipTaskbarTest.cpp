@@ -6,11 +6,11 @@
 // GoogleTest first: Xlib's macros (None, Bool) break its headers.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <QApplication>
+#include <QWidget>
 
 #include <cstdint>
 #include <cstdio>

@@ -5,10 +5,10 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
-#include <QStyle>
-#include <QStyleOptionFrame>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 
 #include "main_window/MyMemory.h"
@@ -258,10 +258,14 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("pasted");
         QTest::newRow("very long text") << QString(300, '9') << QString(20000, '7');
-        QTest::newRow("non-ASCII") << QString::fromUtf8("\xC4\x83\xC3\x9F\xE2\x82\xAC") << QString::fromUtf8("5\xE2\x82\xAC");
-        QTest::newRow("pasted inner space") << "" << "1 2";
-        QTest::newRow("pasted letters") << "3" << "abc";
-        QTest::newRow("pasted nothing") << "" << "";
+        QTest::newRow("non-ASCII") << QString::fromUtf8("\xC4\x83\xC3\x9F\xE2\x82\xAC")
+                                   << QString::fromUtf8("5\xE2\x82\xAC");
+        QTest::newRow("pasted inner space") << ""
+                                            << "1 2";
+        QTest::newRow("pasted letters") << "3"
+                                        << "abc";
+        QTest::newRow("pasted nothing") << ""
+                                        << "";
     }
 
     void badInputNeitherCrashesNorFrees() {

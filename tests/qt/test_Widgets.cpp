@@ -38,11 +38,16 @@ private slots:
     void fontNamesResolveToMetricCompatibleFaces_data() {
         QTest::addColumn<QString>("requested");
         QTest::addColumn<QString>("resolved");
-        QTest::newRow("Courier New") << "Courier New" << "Liberation Mono";
-        QTest::newRow("Lucida Console") << "Lucida Console" << "Liberation Mono";
-        QTest::newRow("MS Sans Serif") << "MS Sans Serif" << "Liberation Sans";
-        QTest::newRow("Arial") << "Arial" << "Liberation Sans";
-        QTest::newRow("Roman") << "Roman" << "Liberation Serif";
+        QTest::newRow("Courier New") << "Courier New"
+                                     << "Liberation Mono";
+        QTest::newRow("Lucida Console") << "Lucida Console"
+                                        << "Liberation Mono";
+        QTest::newRow("MS Sans Serif") << "MS Sans Serif"
+                                       << "Liberation Sans";
+        QTest::newRow("Arial") << "Arial"
+                               << "Liberation Sans";
+        QTest::newRow("Roman") << "Roman"
+                               << "Liberation Serif";
     }
 
     void fontNamesResolveToMetricCompatibleFaces() {
@@ -215,11 +220,14 @@ private slots:
         const struct {
             Qt::KeyboardModifiers Modifiers;
             TEdit* To;
-        } steps[] = {{Qt::NoModifier, inner},   {Qt::NoModifier, last},   {Qt::NoModifier, first},
-                     {Qt::ShiftModifier, last}, {Qt::ShiftModifier, inner}};
+        } steps[] = {{Qt::NoModifier, inner},
+                     {Qt::NoModifier, last},
+                     {Qt::NoModifier, first},
+                     {Qt::ShiftModifier, last},
+                     {Qt::ShiftModifier, inner}};
         for (const auto& step : steps) {
-            QTest::keyClick(QApplication::focusWidget(), step.Modifiers == Qt::ShiftModifier ? Qt::Key_Backtab : Qt::Key_Tab,
-                            step.Modifiers);
+            QTest::keyClick(QApplication::focusWidget(),
+                            step.Modifiers == Qt::ShiftModifier ? Qt::Key_Backtab : Qt::Key_Tab, step.Modifiers);
             QVERIFY(step.To->Focused());
         }
         delete f;

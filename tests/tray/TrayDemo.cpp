@@ -48,7 +48,8 @@ void TTrayDemo::RunCommand(const String& command) {
     if (command == "iconon") AboutComp->SetTryIconActive(true);
     // What a restart of the shell does to the icons: they are gone, and the
     // shell then sends its TaskbarCreated.
-    if (command == "forget") os::SystemShell().Shell_NotifyIconA(os::NotifyIconCommand::Delete, AboutComp->TryIconData());
+    if (command == "forget")
+        os::SystemShell().Shell_NotifyIconA(os::NotifyIconCommand::Delete, AboutComp->TryIconData());
     if (command == "taskbarcreated")
         PostWindowMessage(AboutComp->TryIconWindow(),
                           os::SystemShell().RegisterWindowMessageA(os::TaskbarCreatedMessageName), 0, 0);

@@ -8,8 +8,8 @@
 #include "vcl/Menus.h"
 #include "vcl/StdCtrls.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <memory>

@@ -63,7 +63,8 @@ int BecomeDpiAware() {
         reinterpret_cast<void (*)()>(GetProcAddress(user, "SetProcessDpiAwarenessContext")));
     // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
     if (!context || !context(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)))) {
-        auto aware = reinterpret_cast<AwareFn>(reinterpret_cast<void (*)()>(GetProcAddress(user, "SetProcessDPIAware")));
+        auto aware =
+            reinterpret_cast<AwareFn>(reinterpret_cast<void (*)()>(GetProcAddress(user, "SetProcessDPIAware")));
         if (aware) aware();
     }
     HDC screen = GetDC(nullptr);
@@ -159,10 +160,10 @@ int CheckWindow(Program& p) {
     RECT edit;
     GetWindowRect(p.Edit, &edit);
     MapWindowPoints(nullptr, p.Form, reinterpret_cast<POINT*>(&edit), 2);
-    EXPECT(edit.left == S(128) && edit.top == S(86) && edit.right - edit.left == S(56) &&
-               edit.bottom - edit.top == S(17),
-           "edit box at %ld, %ld size %ld x %ld, expected %d, %d size %d x %d", edit.left, edit.top,
-           edit.right - edit.left, edit.bottom - edit.top, S(128), S(86), S(56), S(17));
+    EXPECT(
+        edit.left == S(128) && edit.top == S(86) && edit.right - edit.left == S(56) && edit.bottom - edit.top == S(17),
+        "edit box at %ld, %ld size %ld x %ld, expected %d, %d size %d x %d", edit.left, edit.top,
+        edit.right - edit.left, edit.bottom - edit.top, S(128), S(86), S(56), S(17));
     WaitFor([&] { return WindowText(p.Edit) != "0"; });
     const long long proposed = std::atoll(WindowText(p.Edit).c_str());
     const long long avail = driven::AvailPhysMiB();
@@ -298,8 +299,8 @@ int CheckScreenshot(Program& p) {
     Sleep(700);
     const ClientShot shot(p.Form);
     if (const char* dir = std::getenv("PELVORIN_SHOTS")) shot.Save((std::string(dir) + "/main-window.ppm").c_str());
-    for (const std::string& f : mainpixels::Check([&](int x, int y) { return shot.At(x, y); }, shot.Width,
-                                                   shot.Height, screenDpi))
+    for (const std::string& f :
+         mainpixels::Check([&](int x, int y) { return shot.At(x, y); }, shot.Width, shot.Height, screenDpi))
         EXPECT(false, "%s", f.c_str());
     return failures ? 1 : 0;
 }
@@ -334,10 +335,11 @@ bool TitleFollowsMemory(HWND app) {
     if (!changed) {
         DWORD_PTR answer = 0;
         const bool answers = SendMessageTimeoutA(app, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &answer) != 0;
-        std::printf("title \"%s\" for 10 s; the system's figure went from %lld to %lld MiB with %zu MiB taken; "
-                    "the program %s\n",
-                    first.c_str(), start, driven::AvailPhysMiB(), blocks.size() * 32,
-                    answers ? "answers messages" : "does not answer");
+        std::printf(
+            "title \"%s\" for 10 s; the system's figure went from %lld to %lld MiB with %zu MiB taken; "
+            "the program %s\n",
+            first.c_str(), start, driven::AvailPhysMiB(), blocks.size() * 32,
+            answers ? "answers messages" : "does not answer");
     }
     for (void* block : blocks) VirtualFree(block, 0, MEM_RELEASE);
     return changed;
@@ -357,8 +359,8 @@ int CheckMinimise(Program& p) {
     // The title read right away still shows the driver's blocks, which are
     // gone again by now (as many as 20 x 32 MiB when the program's ticks come
     // late): the next ticks must show the system's figure without them.
-    const bool settled = WaitFor([&] { return std::llabs(TitleMiB(WindowText(app)) - driven::AvailPhysMiB()) <= Drift; },
-                              5000);
+    const bool settled =
+        WaitFor([&] { return std::llabs(TitleMiB(WindowText(app)) - driven::AvailPhysMiB()) <= Drift; }, 5000);
     EXPECT(followed && settled, "title \"%s\" while minimised, the system has %lld MiB available",
            WindowText(app).c_str(), driven::AvailPhysMiB());
     PostMessageA(app, WM_SYSCOMMAND, SC_RESTORE, 0);
@@ -410,8 +412,8 @@ int CheckAbout(Program& p) {
             WaitFor(
                 [&] {
                     const ClientShot shot(box);
-                    wrong = aboutpixels::Check([&](int x, int y) { return shot.At(x, y); }, shot.Width, shot.Height,
-                                               0, screenDpi);
+                    wrong = aboutpixels::Check([&](int x, int y) { return shot.At(x, y); }, shot.Width, shot.Height, 0,
+                                               screenDpi);
                     if (const char* dir = std::getenv("PELVORIN_SHOTS"))
                         shot.Save((std::string(dir) + "/about.ppm").c_str());
                     return wrong.empty();
@@ -445,13 +447,13 @@ std::string HeldText(HWND wnd) {
 
 struct Watched {
     bool Started = false, Ended = false;
-    bool Hung = false;           // IsHungAppWindow was TRUE at some poll
-    bool TitleMoved = false;     // the application title changed during the call
-    bool TicksAfter = false;     // the title changed again after it
-    int Commits = 0;             // "commit start" lines, once the queue is handled
-    int StatusDuring = 0;        // status reads between commit start and end
-    double Seconds = 0;          // how long the call ran, as the driver saw it
-    std::string Titles;          // the titles seen during the call
+    bool Hung = false;        // IsHungAppWindow was TRUE at some poll
+    bool TitleMoved = false;  // the application title changed during the call
+    bool TicksAfter = false;  // the title changed again after it
+    int Commits = 0;          // "commit start" lines, once the queue is handled
+    int StatusDuring = 0;     // status reads between commit start and end
+    double Seconds = 0;       // how long the call ran, as the driver saw it
+    std::string Titles;       // the titles seen during the call
 };
 
 // Starts KeepAliveApp, waits for its ticks, types AMOUNT and Enter into the
@@ -509,10 +511,12 @@ Watched WatchRelease(const char* exe, const char* mode, bool keepAlive, long lon
         w.TicksAfter = tick == 1;
     }
     // A second release started by the queued keys runs to its end first.
-    WaitFor([&] {
-        const std::vector<std::string> lines = LogLines(log);
-        return CountLines(lines, "commit start") == Ended(lines);
-    }, 30000);
+    WaitFor(
+        [&] {
+            const std::vector<std::string> lines = LogLines(log);
+            return CountLines(lines, "commit start") == Ended(lines);
+        },
+        30000);
     const std::vector<std::string> lines = LogLines(log);
     w.Commits = CountLines(lines, "commit start");
     w.StatusDuring = keepalive::StatusDuringCalls(lines);
@@ -534,8 +538,7 @@ int CheckAlive(const char* exe) {
     EXPECT(on.Commits == 1, "%d releases: the keys typed during the first were acted on", on.Commits);
     const Watched off = WatchRelease(exe, "slow", false, 100);
     EXPECT(off.Ended && off.Hung, "without the keep-alive the window was never seen hung: the check sees nothing");
-    EXPECT(off.Commits == 2, "without the keep-alive %d releases: the queued keys were not seen acted on",
-           off.Commits);
+    EXPECT(off.Commits == 2, "without the keep-alive %d releases: the queued keys were not seen acted on", off.Commits);
     return failures ? 1 : 0;
 }
 
@@ -607,8 +610,8 @@ int CheckResources(const char* exe) {
         manifestRes ? std::string(static_cast<const char*>(LockResource(LoadResource(module, manifestRes))),
                                   SizeofResource(module, manifestRes))
                     : std::string();
-    for (const char* part : {">true/pm</dpiAware>", ">PerMonitorV2,PerMonitor</dpiAwareness>",
-                             "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"})
+    for (const char* part :
+         {">true/pm</dpiAware>", ">PerMonitorV2,PerMonitor</dpiAwareness>", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"})
         EXPECT(manifest.find(part) != std::string::npos, "the manifest lacks %s", part);
     EXPECT(manifest.find("Common-Controls") == std::string::npos, "the manifest asks for common controls 6");
     FreeLibrary(module);
@@ -643,9 +646,10 @@ int CheckResources(const char* exe) {
 int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IONBF, 0);
     if (argc != 3 && argc != 4)
-        return std::printf("usage: driver resources|window|title|amount|ontop|about|screenshot|minimise|close "
-                           "PELVORIN.EXE [DPI]\n"
-                           "       driver alive|alive-real KEEPALIVEAPP.EXE\n"),
+        return std::printf(
+                   "usage: driver resources|window|title|amount|ontop|about|screenshot|minimise|close "
+                   "PELVORIN.EXE [DPI]\n"
+                   "       driver alive|alive-real KEEPALIVEAPP.EXE\n"),
                2;
     if (std::string(argv[1]) == "resources") return CheckResources(argv[2]);
     if (!std::getenv("DISPLAY")) return std::printf("no DISPLAY: skipped\n"), 77;

@@ -1,6 +1,6 @@
 // The Win32 memory service against the system's own answers.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 // After <windows.h>, which it needs.
 #include <psapi.h>

@@ -5,8 +5,8 @@
 #include "vcl/Forms.h"
 #include "vcl/Graphics.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 #include <shellapi.h>
 
 #include <cstdio>

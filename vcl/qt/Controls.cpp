@@ -22,24 +22,24 @@ TWidgetPeer::~TWidgetPeer() { delete FWidget.data(); }
 void TWidgetPeer::Changed(TChange what) {
     if (!FWidget) return;
     switch (what) {
-    case TChange::Bounds:
-        FWidget->setGeometry(FControl->Left(), FControl->Top(), FControl->Width(), FControl->Height());
-        break;
-    case TChange::Font:
-        FWidget->setFont(ToQFont(*FControl->Font()));
-        break;
-    case TChange::Visible:
-        FWidget->setVisible(FControl->Visible());
-        break;
-    case TChange::Enabled:
-        FWidget->setEnabled(FControl->Enabled());
-        break;
-    case TChange::Parent:
-        FWidget->setParent(ParentWidget(FControl));
-        FWidget->setVisible(FControl->Visible());
-        break;
-    default:
-        break;
+        case TChange::Bounds:
+            FWidget->setGeometry(FControl->Left(), FControl->Top(), FControl->Width(), FControl->Height());
+            break;
+        case TChange::Font:
+            FWidget->setFont(ToQFont(*FControl->Font()));
+            break;
+        case TChange::Visible:
+            FWidget->setVisible(FControl->Visible());
+            break;
+        case TChange::Enabled:
+            FWidget->setEnabled(FControl->Enabled());
+            break;
+        case TChange::Parent:
+            FWidget->setParent(ParentWidget(FControl));
+            FWidget->setVisible(FControl->Visible());
+            break;
+        default:
+            break;
     }
     FWidget->update();
 }

@@ -38,36 +38,36 @@ public:
 protected:
     bool eventFilter(QObject* target, QEvent* e) override {
         switch (e->type()) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::InputMethod:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TouchCancel:
-        case QEvent::TabletPress:
-        case QEvent::TabletRelease:
-        case QEvent::TabletMove:
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop:
-            return true;
-        case QEvent::Close: {
-            auto* w = qobject_cast<QWidget*>(target);
-            if (!w || !w->isWindow()) return false;
-            e->ignore();
-            if (std::find(CloseLater.begin(), CloseLater.end(), w) == CloseLater.end()) CloseLater.emplace_back(w);
-            return true;
-        }
-        default:
-            return false;
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::Shortcut:
+            case QEvent::InputMethod:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::Wheel:
+            case QEvent::ContextMenu:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+            case QEvent::TouchCancel:
+            case QEvent::TabletPress:
+            case QEvent::TabletRelease:
+            case QEvent::TabletMove:
+            case QEvent::DragEnter:
+            case QEvent::DragMove:
+            case QEvent::Drop:
+                return true;
+            case QEvent::Close: {
+                auto* w = qobject_cast<QWidget*>(target);
+                if (!w || !w->isWindow()) return false;
+                e->ignore();
+                if (std::find(CloseLater.begin(), CloseLater.end(), w) == CloseLater.end()) CloseLater.emplace_back(w);
+                return true;
+            }
+            default:
+                return false;
         }
     }
 };
@@ -127,14 +127,29 @@ public:
     void Changed(TChange what) override {
         if (!FWidget) return;
         switch (what) {
-        case TChange::Bounds: ApplySize(); break;
-        case TChange::Text: ApplyCaption(); break;
-        case TChange::Color: ApplyColor(); break;
-        case TChange::Style: ApplyFlags(); break;
-        case TChange::Enabled: FWidget->setEnabled(FForm->Enabled()); break;
-        case TChange::Font: FWidget->setFont(qtbridge::ToQFont(*FForm->Font())); break;
-        case TChange::Visible: FForm->Visible() ? ShowWindow() : FWidget->hide(); break;
-        default: break;
+            case TChange::Bounds:
+                ApplySize();
+                break;
+            case TChange::Text:
+                ApplyCaption();
+                break;
+            case TChange::Color:
+                ApplyColor();
+                break;
+            case TChange::Style:
+                ApplyFlags();
+                break;
+            case TChange::Enabled:
+                FWidget->setEnabled(FForm->Enabled());
+                break;
+            case TChange::Font:
+                FWidget->setFont(qtbridge::ToQFont(*FForm->Font()));
+                break;
+            case TChange::Visible:
+                FForm->Visible() ? ShowWindow() : FWidget->hide();
+                break;
+            default:
+                break;
         }
     }
     void* Handle() override { return FWidget.data(); }
@@ -183,8 +198,9 @@ public:
     QWidget* Widget() const { return FWidget.data(); }
 
 private:
-    bool FixedSize() const { return FForm->BorderStyle() != TBorderStyle::bsSizeable &&
-                                    FForm->BorderStyle() != TBorderStyle::bsSizeToolWin; }
+    bool FixedSize() const {
+        return FForm->BorderStyle() != TBorderStyle::bsSizeable && FForm->BorderStyle() != TBorderStyle::bsSizeToolWin;
+    }
 
     Qt::WindowFlags BaseFlags() const {
         Qt::WindowFlags f = FOwned ? Qt::Dialog : Qt::Window;
@@ -196,8 +212,8 @@ private:
         const TBorderIcons icons = FForm->BorderIcons();
         if (icons.Contains(TBorderIcon::biSystemMenu)) {
             f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-            const bool dialog = bs == TBorderStyle::bsDialog || bs == TBorderStyle::bsToolWindow ||
-                                bs == TBorderStyle::bsSizeToolWin;
+            const bool dialog =
+                bs == TBorderStyle::bsDialog || bs == TBorderStyle::bsToolWindow || bs == TBorderStyle::bsSizeToolWin;
             if (!dialog && icons.Contains(TBorderIcon::biMinimize)) f |= Qt::WindowMinimizeButtonHint;
             if (!dialog && icons.Contains(TBorderIcon::biMaximize) && !FixedSize()) f |= Qt::WindowMaximizeButtonHint;
         }
@@ -296,7 +312,7 @@ private:
     QPointer<TFormWidget> FWidget;
     Qt::WindowFlags FAppliedBase;
     bool FShown = false;
-    bool FOwned = false;  // shown over the main form, which it is a dialog of
+    bool FOwned = false;      // shown over the main form, which it is a dialog of
     bool FRestoring = false;  // a return to the normal state is queued
     String FIconName;         // WM_ICON_NAME as last written, on this window
     WId FIconNameWindow = 0;
@@ -364,10 +380,13 @@ TSize TForm::FrameSize() const {
     // window is mapped. A fixed estimate keeps Width - ClientWidth constant, so
     // setting the outer bounds never changes the client size behind our back.
     switch (FBorderStyle) {
-    case TBorderStyle::bsNone: return TSize{0, 0};
-    case TBorderStyle::bsToolWindow:
-    case TBorderStyle::bsSizeToolWin: return TSize{6, 22};
-    default: return TSize{8, 30};
+        case TBorderStyle::bsNone:
+            return TSize{0, 0};
+        case TBorderStyle::bsToolWindow:
+        case TBorderStyle::bsSizeToolWin:
+            return TSize{6, 22};
+        default:
+            return TSize{8, 30};
     }
 }
 

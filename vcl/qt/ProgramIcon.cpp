@@ -50,8 +50,7 @@ QImage IcoImage(const QByteArray& d, qsizetype offset, qsizetype size) {
         for (int y = 0; y < n; ++y) {
             auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
             const char* bits = mask + maskRow * (n - 1 - y);
-            for (int x = 0; x < n; ++x)
-                line[x] = (bits[x / 8] >> (7 - x % 8) & 1) ? 0 : line[x] | 0xFF000000u;
+            for (int x = 0; x < n; ++x) line[x] = (bits[x / 8] >> (7 - x % 8) & 1) ? 0 : line[x] | 0xFF000000u;
         }
     }
     return image;

@@ -1,8 +1,8 @@
 // The X11 properties Qt has no call for. Kept apart because Xlib's macros
 // (Status, None, Bool) must not meet the library's headers.
+#include <QtGui/qguiapplication_platform.h>
 #include <QGuiApplication>
 #include <QWidget>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <algorithm>
 #include <string>

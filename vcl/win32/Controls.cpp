@@ -80,7 +80,8 @@ TWindowPeer::~TWindowPeer() {
 
 LRESULT TWindowPeer::WndProc(UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcA(FWnd, msg, wp, lp); }
 
-HWND TWindowPeer::CreateOwnWindow(const char* cls, DWORD exStyle, DWORD style, int x, int y, int w, int h, HWND parent) {
+HWND TWindowPeer::CreateOwnWindow(const char* cls, DWORD exStyle, DWORD style, int x, int y, int w, int h,
+                                  HWND parent) {
     static std::set<std::string> registered;
     if (!registered.count(cls)) {
         WNDCLASSEXA wc{};
@@ -94,8 +95,8 @@ HWND TWindowPeer::CreateOwnWindow(const char* cls, DWORD exStyle, DWORD style, i
         RegisterClassExA(&wc);
         registered.insert(cls);
     }
-    return CreateWindowExA(exStyle, cls, FControl ? FControl->Caption().c_str() : "", style, x, y, w, h, parent, nullptr,
-                           Instance(), this);
+    return CreateWindowExA(exStyle, cls, FControl ? FControl->Caption().c_str() : "", style, x, y, w, h, parent,
+                           nullptr, Instance(), this);
 }
 
 void TContainerPeer::PaintBackground(HDC dc, const RECT& client) {

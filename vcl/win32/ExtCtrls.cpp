@@ -2,7 +2,6 @@
 // filled with their colour) and shapes (painted by their parent).
 #include "vcl/ExtCtrls.h"
 
-
 #include "vcl/win32/Private.h"
 
 // The timer's window exists from the timer's construction on, which may be

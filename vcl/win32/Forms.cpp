@@ -52,8 +52,7 @@ UINT WindowDpi(HWND wnd) {
     if (wnd && f.GetDpiForMonitor) {
         UINT x = 0, y = 0;
         // MDT_EFFECTIVE_DPI (0): the one that applications lay out with.
-        if (SUCCEEDED(f.GetDpiForMonitor(MonitorFromWindow(wnd, MONITOR_DEFAULTTONEAREST), 0, &x, &y)) && y)
-            return y;
+        if (SUCCEEDED(f.GetDpiForMonitor(MonitorFromWindow(wnd, MONITOR_DEFAULTTONEAREST), 0, &x, &y)) && y) return y;
     }
     HDC screen = GetDC(nullptr);
     const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
@@ -203,7 +202,7 @@ struct TFormPeer : win32::TContainerPeer {
                 GetWindowRect(FWnd, &r);
                 const int w = r.right - r.left, h = r.bottom - r.top;
                 FForm->SetBounds((GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2,
-                                FForm->Width(), FForm->Height());
+                                 FForm->Width(), FForm->Height());
             }
             if (Application->MainForm() == FForm) {
                 // The taskbar button is the application window's: it is shown
@@ -273,7 +272,8 @@ struct TFormPeer : win32::TContainerPeer {
                 // (the edit box) show their own menu.
                 HWND target = reinterpret_cast<HWND>(wp);
                 auto* targetPeer = static_cast<win32::TControlPeer*>(GetPropA(target, win32::PeerProp));
-                if (target != FWnd && !(IsChild(FWnd, target) && dynamic_cast<win32::TContainerPeer*>(targetPeer))) break;
+                if (target != FWnd && !(IsChild(FWnd, target) && dynamic_cast<win32::TContainerPeer*>(targetPeer)))
+                    break;
                 POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
                 if (lp == -1) {  // from the keyboard: the menu opens at the client area's corner
                     p = POINT{0, 0};
