@@ -75,11 +75,14 @@ fuzz: build-fuzz
 DESKTOPS ?= xfce openbox-tint2 openbox-lxpanel
 
 # Every suite runs even when one fails; the exit code reports any. The
+# sources' layout is checked first (scripts/check-format.sh; --fix applies it). The
 # package checks (CTest label "package": the .deb linted, installed, started
 # and purged; the win64 zip unpacked and run under Wine) find the packages
 # through PELVORIN_PACKAGES.
 test: deps build package
 	@rc=0; export PELVORIN_PACKAGES=$(CURDIR)/build/packages; \
+	echo "== Layout of the sources (clang-format)"; \
+	scripts/check-format.sh || rc=1; \
 	echo "== Portable tests on the null backend (no display)"; \
 	env -u DISPLAY -u WAYLAND_DISPLAY $(CTEST) --test-dir build/null || rc=1; \
 	echo "== Linux tests (IceWM)"; \
