@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/Eventually.h"
 #include "tests/alive/KeepAliveLog.h"
 
 namespace {
@@ -32,14 +33,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-bool Eventually(const std::function<bool()>& done, Clock::duration within) {
-    const auto until = Clock::now() + within;
-    while (Clock::now() < until) {
-        if (done()) return true;
-        usleep(20000);
-    }
-    return done();
-}
+using testwait::Eventually;
 
 using keepalive::CountLines;
 using keepalive::Ended;

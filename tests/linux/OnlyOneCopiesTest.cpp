@@ -19,17 +19,11 @@
 #include <vector>
 
 #include "os/NamedMark.h"
+#include "tests/Eventually.h"
 
 namespace {
 
-// Waits up to ten seconds for another process or the window manager to act.
-bool Eventually(const std::function<bool()>& done) {
-    for (int i = 0; i < 500; ++i) {
-        if (done()) return true;
-        usleep(20000);
-    }
-    return done();
-}
+using testwait::Eventually;
 
 // One running copy of the test program, its stdout read through a pipe.
 class Copy {

@@ -3,6 +3,8 @@
 // .ico. Openbox puts an icon of its own on windows that carry none, so the
 // sizes and pixels are what is compared, not whether the property exists.
 // GoogleTest first: Xlib's macros (None, Bool) break its headers.
+#include "tests/Eventually.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -24,14 +26,7 @@
 
 namespace {
 
-// Waits up to ten seconds for the program or the window manager to act.
-bool Eventually(const std::function<bool()>& done) {
-    for (int i = 0; i < 500; ++i) {
-        if (done()) return true;
-        usleep(20000);
-    }
-    return done();
-}
+using testwait::Eventually;
 
 // The 32-bit items of a window property (Xlib hands them over as longs).
 std::vector<unsigned long> Cardinals(Display* d, Window w, const char* name, Atom type) {

@@ -15,17 +15,12 @@
 #include <string>
 
 #include "os/WindowSearch.h"
+#include "tests/Eventually.h"
 
 namespace {
 
 // Waits up to five seconds for the window manager to act.
-bool Eventually(const std::function<bool()>& done) {
-    for (int i = 0; i < 250; ++i) {
-        if (done()) return true;
-        usleep(20000);
-    }
-    return done();
-}
+using testwait::Eventually;
 
 class WindowSearchTest : public ::testing::Test {
 protected:

@@ -1,6 +1,8 @@
 // The single-instance guard end to end on Windows (run under Wine on Xvfb
 // with IceWM): real copies of OnlyOneApp (its form stores OnlyOne = True),
 // watched and driven through the Win32 API from this process.
+#include "tests/Eventually.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -12,14 +14,7 @@
 
 namespace {
 
-// Waits up to ten seconds for another process to act.
-bool Eventually(const std::function<bool()>& done) {
-    for (int i = 0; i < 500; ++i) {
-        if (done()) return true;
-        Sleep(20);
-    }
-    return done();
-}
+using testwait::Eventually;
 
 // The program's path as Windows sees it: Wine maps the Unix root to Z:.
 std::string AppPath() {
