@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QtGui/qguiapplication_platform.h>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <QApplication>
 #include <QWidget>
+
+// Xlib after Qt: its macros (CursorShape, None) break Qt's headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include <cstdint>
 #include <cstdio>
