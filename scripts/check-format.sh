@@ -4,7 +4,10 @@
 # (--fix rewrites the files in place instead).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mapfile -t files < <(git ls-files '*.c' '*.cpp' '*.h')
+# Generated sources are left as their generator prints them (a test compares
+# the two byte for byte).
+generated=(AboutComp/CriptTables.h)
+mapfile -t files < <(git ls-files '*.c' '*.cpp' '*.h' "${generated[@]/#/:!}")
 if [[ ${1:-} == --fix ]]; then
     clang-format -i "${files[@]}"
     exit 0

@@ -188,7 +188,10 @@ protected:
         if (!win) return unlink(path), w;
         std::string title;
         EXPECT_TRUE(Eventually([&] { return (title = Title(win)).rfind("Ridi Zur : ", 0) == 0; }, 10s)) << title;
-        EXPECT_TRUE(Eventually([&] { return Title(win) != title; }, 10s)) << "no tick changed " << title;
+        // The ticks run (the log counts their status reads): a title that
+        // does not change proves nothing with the system's own memory, which
+        // may hold still to the MiB for a while.
+        EXPECT_TRUE(Eventually([&] { return CountLines(LogLines(log), "status") >= 2; }, 10s)) << "no ticks";
         Xdotool("windowactivate --sync " + std::to_string(win));
         Xdotool("key --clearmodifiers ctrl+a");
         Xdotool("type " + std::to_string(amountMiB));
