@@ -12,6 +12,9 @@
 #   x11_stop PID                stop it now; x11_forget PID once it was waited
 #   x11_at_exit CMD             run CMD (a string) when the script exits
 #   x11_tmpdir VAR [PREFIX]     a private temporary folder, removed at exit
+#   x11_start CMD...            start the program under test: its PID in pid,
+#                               tracked, and watched by poll (POLL_PID)
+#   x11_visible NAME            the first visible window of $pid named NAME
 #   fail MESSAGE                print "FAIL: MESSAGE", exit 1 (a script may
 #                               define its own after sourcing this file)
 # At exit the steps run last first: what was started last stops first, so
@@ -74,6 +77,15 @@ x11_stop() {
     kill "$1" 2>/dev/null || true
     wait "$1" 2>/dev/null || true
 }
+
+x11_start() {
+    "$@" &
+    pid=$!
+    x11_track "$pid"
+    POLL_PID=$pid
+}
+
+x11_visible() { xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | head -n1; }
 
 x11_tmpdir() {
     local dir

@@ -12,15 +12,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 x11_require_display --wm
 x11_tmpdir tmp about
 
-"$prog" &
-pid=$!
-x11_track $pid
-POLL_PID=$pid
+x11_start "$prog"
 
-visible() { xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | head -n1; }
-find_main() { win=$(visible Pelvorin); [[ -n $win ]]; }
-find_about() { about=$(visible About); [[ -n $about ]]; }
-no_about() { [[ -z $(visible About) ]]; }
+find_main() { win=$(x11_visible Pelvorin); [[ -n $win ]]; }
+find_about() { about=$(x11_visible About); [[ -n $about ]]; }
+no_about() { [[ -z $(x11_visible About) ]]; }
 poll 20 find_main || fail "no visible window \"Pelvorin\""
 
 # The colour of the pixel at X,Y of the picture in $tmp/about.png, as RRGGBB.

@@ -21,13 +21,9 @@ echo "Xft.dpi: $dpi" | xrdb -merge
 xrdb -query | grep -q "^Xft.dpi:[[:space:]]*$dpi\$" || fail "Xft.dpi did not take: $(xrdb -query)"
 mkdir -p "$shots"
 
-"$prog" &
-pid=$!
-x11_track $pid
-POLL_PID=$pid
-visible() { xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | head -n1; }
-find_main() { win=$(visible Pelvorin); [[ -n $win ]]; }
-find_about() { about=$(visible About); [[ -n $about ]]; }
+x11_start "$prog"
+find_main() { win=$(x11_visible Pelvorin); [[ -n $win ]]; }
+find_about() { about=$(x11_visible About); [[ -n $about ]]; }
 poll 20 find_main || fail "no visible window \"Pelvorin\""
 [[ $(size_of "$win") == "$(S 207)x$(S 112)" ]] || fail "client size $(size_of "$win"), not $(S 207)x$(S 112)"
 

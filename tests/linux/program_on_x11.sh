@@ -14,12 +14,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 desktop=${PELVORIN_DESKTOP:-unknown}
 x11_require_display --wm
 
-"$prog" &
-pid=$!
-x11_track $pid
-POLL_PID=$pid
+x11_start "$prog"
 
-find_window() { win=$(xdotool search --all --onlyvisible --pid "$pid" --name '^Pelvorin$' 2>/dev/null | head -n1); [[ -n $win ]]; }
+find_window() { win=$(x11_visible Pelvorin); [[ -n $win ]]; }
 poll 20 find_window || fail "no visible window \"Pelvorin\""
 
 info=$(xwininfo -id "$win")

@@ -3,6 +3,7 @@
 // The library's headers before <windows.h>, whose DEFAULT_CHARSET and
 // ANSI_CHARSET macros would break their constants.
 #include "main_window/MyMemory.h"
+#include "tests/win32/PumpUntil.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
@@ -24,18 +25,6 @@ std::string Text(HWND wnd) {
     char buf[256] = "";
     GetWindowTextA(wnd, buf, sizeof buf);
     return buf;
-}
-
-// Runs the message loop until `done` holds; false when it never does.
-template <typename F>
-bool PumpUntil(F done, DWORD ms = 10000) {
-    const ULONGLONG end = GetTickCount64() + ms;
-    while (!done()) {
-        if (GetTickCount64() > end) return false;
-        Application->ProcessMessages();
-        Sleep(5);
-    }
-    return true;
 }
 
 // Handles messages for about `ms` milliseconds.

@@ -2,6 +2,7 @@
 // Win32 shell (Wine's notification area), in process.
 // The library's headers before <windows.h>, whose macros share their names.
 #include "AboutComp/AboutComp.h"
+#include "tests/win32/PumpUntil.h"
 #include "vcl/Forms.h"
 #include "vcl/Graphics.h"
 
@@ -14,18 +15,6 @@
 #include <vector>
 
 namespace {
-
-// Runs the message loop until `done` holds; false when it never does.
-template <typename F>
-bool PumpUntil(F done, DWORD ms = 5000) {
-    const ULONGLONG end = GetTickCount64() + ms;
-    while (!done()) {
-        if (GetTickCount64() > end) return false;
-        Application->ProcessMessages();
-        Sleep(5);
-    }
-    return true;
-}
 
 // Handles what is queued now, and what that posts in turn.
 void Drain() {
