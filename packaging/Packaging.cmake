@@ -89,8 +89,7 @@ math(EXPR _last "${_count} - 1")
 foreach(_i RANGE ${_last})
   list(GET PELVORIN_RELEASE_VERSIONS ${_i} _version)
   list(GET PELVORIN_RELEASE_DATES ${_i} _date)
-  # The same mapping as the package's own version (cmake/Version.cmake).
-  string(REGEX REPLACE "^([0-9.]+)([a-z]+)$" "\\1~\\2" _deb "${_version}")
+  pelvorin_debian_version(${_version} _deb)
   _pelvorin_weekday(${_date} _day)
   string(APPEND _changelog "pelvorin (${_deb}) unstable; urgency=medium\n\n")
   string(APPEND PELVORIN_RELEASES_XML "    <release version=\"${_deb}\" date=\"${_date}\">\n"
