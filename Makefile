@@ -12,28 +12,43 @@ CTEST = ctest --output-on-failure --no-tests=error -j$(CTEST_JOBS)
 WINE := /usr/lib/wine/wine64
 CONFIGURE = cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build build-linux build-null build-win64 build-win32 build-fuzz fuzz test run run-windows bench bench-windows package clean
+.PHONY: all deps deps-run deps-linux deps-windows deps-package deps-fuzz build build-linux build-null build-win64 build-win32 build-fuzz fuzz test run run-windows bench bench-windows package clean
 all: build
 
+# The packages each target needs: the groups of deps/debian-packages.txt.
+DEPS := scripts/ensure-deps.sh
 deps:
-	scripts/ensure-deps.sh
+	$(DEPS)
+deps-run:
+	$(DEPS) run
+deps-linux:
+	$(DEPS) run linux-tests
+deps-windows:
+	$(DEPS) windows
+deps-package:
+	$(DEPS) run windows package
+deps-fuzz:
+	$(DEPS) run fuzz
 
 # Configure once; later builds re-run cmake by themselves when needed.
-build/linux/CMakeCache.txt: | deps
+build/linux/CMakeCache.txt: | deps-linux
 	$(CONFIGURE) -B build/linux
-build/null/CMakeCache.txt: | deps
+build/null/CMakeCache.txt: | deps-linux
 	$(CONFIGURE) -B build/null -DPELVORIN_UI=null
-build/win64/CMakeCache.txt: | deps
+build/win64/CMakeCache.txt: | deps-windows
 	$(CONFIGURE) -B build/win64 -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-mingw-x86_64.cmake
-build/win32/CMakeCache.txt: | deps
+build/win32/CMakeCache.txt: | deps-windows
 	$(CONFIGURE) -B build/win32 -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-mingw-i686.cmake
+# make run's tree: the program alone, nothing of the tests.
+build/run/CMakeCache.txt: | deps-run
+	cmake -S . -DCMAKE_BUILD_TYPE=Release -DPELVORIN_PROGRAM_ONLY=ON -B build/run
 
 build-linux build-null build-win64 build-win32: build-%: build/%/CMakeCache.txt
 	cmake --build build/$* -j$(JOBS)
 
 # The packages' tree: the Linux program alone, built with Debian's hardening
 # flags, and the .deb and zips made from it and the Windows trees' exes.
-build/package/CMakeCache.txt: | deps
+build/package/CMakeCache.txt: | deps-package
 	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
 	cmake -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DPELVORIN_PROGRAM_ONLY=ON -DPELVORIN_PACKAGE=ON \
 		-DCMAKE_INSTALL_PREFIX=/usr \
@@ -44,7 +59,7 @@ build/package/CMakeCache.txt: | deps
 
 # build/packages/: pelvorin_<version>_amd64.deb, Pelvorin-<version>-win64.zip,
 # Pelvorin-<version>-win32.zip and SHA256SUMS.
-package: deps build-win64 build-win32 build/package/CMakeCache.txt
+package: deps-package build-win64 build-win32 build/package/CMakeCache.txt
 	cmake --build build/package -j$(JOBS) --target all packages
 
 build: build-linux build-null build-win64 build-win32
@@ -56,7 +71,7 @@ build: build-linux build-null build-win64 build-win32
 # build/fuzz/corpus, a crash input to build/fuzz/crash-*.
 FUZZ_SECONDS ?= 60
 FUZZ_SEEDS := main_window/MyMemory.dfm tests/onlyone/OnlyOneApp.dfm tests/tray/TrayDemo.dfm
-build/fuzz/CMakeCache.txt: | deps
+build/fuzz/CMakeCache.txt: | deps-fuzz
 	CC=clang CXX=clang++ $(CONFIGURE) -B build/fuzz -DPELVORIN_FUZZ=ON
 
 build-fuzz: build/fuzz/CMakeCache.txt
@@ -100,15 +115,19 @@ test: deps build package
 	exit $$rc
 
 # With a working display, show the program there; without, take a screenshot
-# on a virtual one.
-run: deps build-linux
-	@if [ -n "$$DISPLAY" ] && xdpyinfo >/dev/null 2>&1; then \
-		build/linux/Pelvorin; \
+# on a virtual one (whose packages are installed only then). The program's
+# own tree, build/run, holds nothing else.
+has_display = [ -n "$$DISPLAY" ] && command -v xdpyinfo >/dev/null && xdpyinfo >/dev/null 2>&1
+run: build/run/CMakeCache.txt
+	@$(has_display) || $(DEPS) display
+	cmake --build build/run -j$(JOBS) --target Pelvorin
+	@if $(has_display); then \
+		build/run/Pelvorin; \
 	else \
-		scripts/xsession.sh scripts/screenshot-run.sh build/linux/Pelvorin build/screenshot.png; \
+		scripts/xsession.sh scripts/screenshot-run.sh build/run/Pelvorin build/screenshot.png; \
 	fi
 
-run-windows: deps build-win64
+run-windows: deps-windows build-win64
 	@if [ -n "$$DISPLAY" ] && xdpyinfo >/dev/null 2>&1; then \
 		scripts/wine-env.sh $(WINE) build/win64/Pelvorin.exe; \
 	else \
@@ -117,11 +136,11 @@ run-windows: deps build-win64
 	fi
 
 # Benchmarks print ratios measured in one run; they assert nothing.
-bench: deps build-linux
+bench: deps-linux build-linux
 	cmake --build build/linux --target bench
 
 # The working-set figure needs a display and a Wine prefix.
-bench-windows: deps build-win64
+bench-windows: deps-windows build-win64
 	scripts/xsession.sh scripts/wine-env.sh cmake --build build/win64 --target bench
 
 clean:

@@ -1,10 +1,29 @@
 #!/usr/bin/env bash
-# Install the Debian packages listed in deps/debian-packages.txt that are missing.
-# Usage: scripts/ensure-deps.sh [LIST]
+# Install the missing Debian packages of the named groups of
+# deps/debian-packages.txt (every group when none is named).
+# Usage: scripts/ensure-deps.sh [--list] [GROUP...]
+#   --list  print the groups' packages, one a line, and install nothing
+# PELVORIN_DEPS_LIST names another list file (the tests use it).
 set -euo pipefail
-list=${1:-"$(dirname "$0")/../deps/debian-packages.txt"}
+list=${PELVORIN_DEPS_LIST:-"$(dirname "$0")/../deps/debian-packages.txt"}
+print=''
+[[ ${1:-} == --list ]] && { print=1; shift; }
 
-mapfile -t wanted < <(sed 's/#.*//' "$list" | tr -s ' \t' '\n' | grep -v '^$')
+# The groups' packages: lines after a "[group]" header, comments dropped.
+mapfile -t known < <(sed -n 's/^\[\([a-z0-9-]*\)\].*/\1/p' "$list")
+for g in "$@"; do
+    [[ " ${known[*]} " == *" $g "* ]] || { echo "ensure-deps: no group '$g' in $list (groups: ${known[*]})" >&2; exit 2; }
+done
+mapfile -t wanted < <(awk -v groups=" $* " '
+    { sub(/#.*/, "") }
+    /^\[[a-z0-9-]+\]/ { g = substr($1, 2, length($1) - 2); next }
+    groups == "  " || index(groups, " " g " ") { for (i = 1; i <= NF; i++) if (!seen[$i]++) print $i }
+' "$list")
+if [[ -n $print ]]; then
+    ((${#wanted[@]} == 0)) || printf '%s\n' "${wanted[@]}"
+    exit 0
+fi
+((${#wanted[@]})) || exit 0
 # One dpkg-query for all names (fast). Unknown names print nothing; removed ones
 # show e.g. "deinstall ok config-files": only "install ok installed" counts.
 mapfile -t installed < <(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null |
