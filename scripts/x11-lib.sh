@@ -7,6 +7,11 @@
 #                               (or without a window manager, with --wm)
 #   poll SECONDS CMD...         run CMD until it succeeds; 1 at the deadline
 #   wait_for SECONDS WHAT CMD...  the same, saying what it waited for on timeout
+#   settled SECONDS CMD...      run CMD until it succeeds and prints the same
+#                               output SETTLE_READS times in a row (default 3),
+#                               SETTLE_GAP seconds apart (default 0.2); print
+#                               that output; 1 at the deadline. For what a
+#                               window manager may still be moving or drawing.
 #   POLL_PID=PID                while set, poll fails at once if PID has ended
 #   x11_track PID               stop PID (kill, then wait) when the script exits
 #   x11_stop PID                stop it now; x11_forget PID once it was waited
@@ -59,6 +64,35 @@ wait_for() {
     poll "$seconds" "$@" || { echo "${0##*/}: timed out waiting for $what" >&2; return 1; }
 }
 
+# settled SECONDS CMD...: a read that gives the same answer on consecutive
+# reads a short time apart is taken as settled (a window manager's animation,
+# a late repaint or a move in progress all change it between reads).
+settled() {
+    local end=$((${EPOCHREALTIME//[!0-9]/} + $1 * 1000000)) prev='' cur n=0
+    shift
+    while :; do
+        if cur=$("$@" 2>/dev/null); then
+            if ((n > 0)) && [[ $cur == "$prev" ]]; then
+                ((++n))
+            else
+                n=1 prev=$cur
+            fi
+            ((n >= ${SETTLE_READS:-3})) && { printf '%s\n' "$cur"; return 0; }
+        else
+            n=0
+        fi
+        if [[ -n $POLL_PID ]] && ! kill -0 "$POLL_PID" 2>/dev/null; then
+            local rc=0
+            wait "$POLL_PID" 2>/dev/null || rc=$?
+            x11_forget "$POLL_PID"
+            POLL_PID=''
+            fail "the program exited (code $rc)"
+        fi
+        ((${EPOCHREALTIME//[!0-9]/} < end)) || return 1
+        sleep "${SETTLE_GAP:-0.2}"
+    done
+}
+
 x11_steps=()
 declare -A x11_live=()
 
@@ -97,14 +131,7 @@ x11_tmpdir() {
 x11_cleanup() {
     local i
     for ((i = ${#x11_steps[@]} - 1; i >= 0; i--)); do eval "${x11_steps[i]}" || true; done
-    # wait_for SECONDS WHAT CMD...: poll, saying what timed out.
-wait_for() {
-    local seconds=$1 what=$2
-    shift 2
-    poll "$seconds" "$@" || { echo "${0##*/}: timed out waiting for $what" >&2; return 1; }
-}
-
-x11_steps=()
+    x11_steps=()
 }
 trap x11_cleanup EXIT
 trap 'exit 129' HUP
