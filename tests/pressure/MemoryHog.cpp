@@ -27,9 +27,7 @@ using Clock = std::chrono::steady_clock;
 const Clock::time_point Started = Clock::now();
 constexpr std::size_t Chunk = std::size_t{4} << 20;
 
-long long Ms(Clock::time_point t) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(t - Started).count();
-}
+long long Ms(Clock::time_point t) { return std::chrono::duration_cast<std::chrono::milliseconds>(t - Started).count(); }
 
 void Line(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::app) << Ms(Clock::now()) << ' ' << text << std::endl;
@@ -54,7 +52,8 @@ int main(int argc, char** argv) {
     int refusals = 0;
     for (std::size_t i = 0; i < chunks; ++i) {
         // Chunk i is due when the rate allows it, not before.
-        const Clock::time_point due = Started + std::chrono::microseconds(static_cast<long long>(i) * 4 * 1000000 / rate);
+        const Clock::time_point due =
+            Started + std::chrono::microseconds(static_cast<long long>(i) * 4 * 1000000 / rate);
         std::this_thread::sleep_until(due);
         char* p = nullptr;
         const Clock::time_point asked = Clock::now();
