@@ -140,7 +140,8 @@ wait "$hpid"
 hrc=$?
 [ "$hrc" = 0 ] || fail "the other program ended with $hrc"
 
-stopped=$(sed -n 's/^[0-9]* commit stopped \([0-9]*\) of \([0-9]*\)$/\1 \2/p' "$work/release.log")
+# Windows programs end their lines with CR LF.
+stopped=$(tr -d '\r' <"$work/release.log" | sed -n 's/^[0-9]* commit stopped \([0-9]*\) of \([0-9]*\)$/\1 \2/p')
 if [ -z "$stopped" ]; then
     fail "the release did not stop early"
 else
