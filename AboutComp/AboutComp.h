@@ -112,6 +112,10 @@ public:
     // A group limit (a memory control group) keeps the same reserve within
     // itself.
     static std::uint64_t SafeFreeBytes(int amount, const os::MemoryStatus& status, const os::MemoryLimit& group = {});
+    // Whether a release under way may take its next `next` bytes, by the
+    // same rule on the status read just now: false once others have taken
+    // what the release counted on.
+    static bool MayTakeNext(std::uint64_t next, const os::MemoryStatus& status, const os::MemoryLimit& group = {});
 
     // The memory the services read and commit; the running system unless a
     // test chooses another.

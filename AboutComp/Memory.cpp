@@ -54,17 +54,41 @@ void TAboutComp::RefreshMemory() {
 // and page-cache needs, and the other programs' next allocations, served.
 // A memory control group gets the same rule within its own limit: once it
 // is full the kernel ends one of its members, whatever the machine has.
+// "What can still be backed" is AvailPageFile as each system reports it:
+// on Windows the commit the system (or the process's job) still allows, on
+// Linux MemAvailable and free swap.
+//
+// The rule holds for the whole release, not only at its start: other
+// programs allocate meanwhile, and a release takes seconds. So it is read
+// again before every step, with the block taken so far already counted by
+// the system as in use: as soon as the next step would reach into the
+// reserve the release stops and gives back what it holds. Its purpose is
+// to make others give pages back, never to take memory they need.
+namespace {
+
+std::uint64_t Headroom(const os::MemoryStatus& status, const os::MemoryLimit& group) {
+    std::uint64_t backed = AboveReserve(status.AvailPageFile, status.TotalPhys);
+    if (group.Limit > 0) backed = std::min(backed, AboveReserve(group.Available, group.Limit));
+    return backed;
+}
+
+}  // namespace
+
 std::uint64_t TAboutComp::SafeFreeBytes(int amount, const os::MemoryStatus& status, const os::MemoryLimit& group) {
     if (amount <= 0) return 0;
     const std::uint64_t wanted = static_cast<std::uint64_t>(amount) * MiB;
-    std::uint64_t backed = AboveReserve(status.AvailPageFile, status.TotalPhys);
-    if (group.Limit > 0) backed = std::min(backed, AboveReserve(group.Available, group.Limit));
-    return std::min(wanted, backed);
+    return std::min(wanted, Headroom(status, group));
+}
+
+bool TAboutComp::MayTakeNext(std::uint64_t next, const os::MemoryStatus& status, const os::MemoryLimit& group) {
+    return next <= Headroom(status, group);
 }
 
 // A release of many GiB takes a minute: the work runs in a busy section, so
 // nothing is acted on until it is done (no tick, no key, no command), and
-// keeps the window alive for the system between its steps.
+// keeps the window alive for the system between its steps. Between the
+// steps it also reads the status again (one read of the system's figures,
+// and of the group's), and stops as above.
 void TAboutComp::TryFree(int amount) {
     TBusySection busy;
     const std::function<void()> keepAlive = [] {
@@ -80,15 +104,24 @@ void TAboutComp::TryFree(int amount) {
     } catch (...) {
     }
     if (bytes == 0) return;
-    void* block = nullptr;
+    const std::function<bool(std::uint64_t)> goOn = [this, &keepAlive](std::uint64_t next) {
+        keepAlive();
+        try {
+            const os::MemoryStatus status = FMemory->Status();
+            return MayTakeNext(next, status, FMemory->GroupLimit(status));
+        } catch (...) {
+            return false;  // nothing known: take nothing more
+        }
+    };
+    os::Block block;
     try {
-        block = FMemory->CommitResident(bytes, keepAlive);
+        block = FMemory->CommitResident(bytes, goOn);
     } catch (...) {
-        block = nullptr;
+        block = os::Block{};
     }
-    if (!block) return;
+    if (!block.Base) return;
     try {
-        FMemory->Release(block, bytes);
+        FMemory->Release(block, keepAlive);
     } catch (...) {
     }
 }

@@ -27,6 +27,17 @@ struct MemoryLimit {
     std::uint64_t Available = 0;  // what it may still take
 };
 
+// A block of fresh memory as a commit leaves it: `Bytes` asked for, the
+// first `Resident` of them made resident. Base is null when the system
+// refused the block outright; a commit stopped part way holds less than it
+// asked for, and is released like a whole one.
+struct Block {
+    void* Base = nullptr;
+    std::uint64_t Bytes = 0;
+    std::uint64_t Resident = 0;
+    bool Complete() const { return Base && Resident == Bytes; }
+};
+
 class MemorySystem {
 public:
     virtual ~MemorySystem() = default;
@@ -37,16 +48,23 @@ public:
     // machine's).
     virtual MemoryLimit GroupLimit(const MemoryStatus& /*machine*/) { return {}; }
     // Commits a fresh block of `bytes` and makes every page of it resident,
-    // so the system has to find that much physical memory now. Null when the
-    // system refuses the block. A large block takes seconds: `keepAlive`
-    // (which may be empty, and must not throw) is called between steps of
-    // the work, a step being at most CommitStep bytes made resident.
-    virtual void* CommitResident(std::uint64_t bytes, const std::function<void()>& keepAlive) = 0;
-    virtual void Release(void* block, std::uint64_t bytes) = 0;
+    // so the system has to find that much physical memory now, step by step:
+    // a step commits and makes resident at most CommitStep bytes. Between
+    // two steps `goOn(next)` is called with the size of the next step (it
+    // keeps the window alive and reads the system's status again; it must
+    // not throw); when it answers false, or the system refuses a step, the
+    // commit stops there and hands back what it holds. A large block takes
+    // seconds.
+    virtual Block CommitResident(std::uint64_t bytes, const std::function<bool(std::uint64_t next)>& goOn) = 0;
+    // Gives a block back, whole or stopped part way, in steps of at most
+    // CommitStep with `keepAlive` (which may be empty, and must not throw)
+    // between them: unmapping many GiB takes seconds too.
+    virtual void Release(const Block& block, const std::function<void()>& keepAlive) = 0;
 };
 
-// The most a commit makes resident between two calls of its keep-alive:
-// 16 MiB takes 5-50 ms here natively and about 50 ms under Wine.
+// The most a commit makes resident, or a release gives back, between two
+// calls of its keep-alive: 16 MiB takes 5-50 ms here natively and about
+// 50 ms under Wine to make resident, a few ms to give back.
 constexpr std::uint64_t CommitStep = std::uint64_t{16} << 20;
 
 // The running system's memory.

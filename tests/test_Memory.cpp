@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include "AboutComp/AboutComp.h"
@@ -163,10 +165,103 @@ TEST_P(SafeFreeBytes, Table) {
 
 INSTANTIATE_TEST_SUITE_P(Table, SafeFreeBytes, testing::ValuesIn(safe));
 
+// The rule read between steps is the one read at the start: a release may
+// take exactly what SafeFreeBytes would grant it now, and not a byte more
+// where that was the limit.
+TEST_P(SafeFreeBytes, TheSameRuleHoldsBetweenSteps) {
+    const Safe& c = GetParam();
+    if (c.bytes == 0) return;
+    os::MemoryStatus s;
+    s.TotalPhys = c.totalPhys;
+    s.AvailPageFile = c.availPageFile;
+    EXPECT_TRUE(TAboutComp::MayTakeNext(c.bytes, s, c.group)) << c.what;
+    if (c.bytes < static_cast<std::uint64_t>(c.amount) * MiB) {
+        EXPECT_FALSE(TAboutComp::MayTakeNext(c.bytes + 1, s, c.group)) << c.what;
+    }
+}
+
+TEST(MayTakeNext, NothingFromAFullSystemOrGroup) {
+    os::MemoryStatus s;
+    s.TotalPhys = 16 * GiB;
+    s.AvailPageFile = 16 * GiB / 50;  // the reserve and no more
+    EXPECT_FALSE(TAboutComp::MayTakeNext(1, s));
+    EXPECT_TRUE(TAboutComp::MayTakeNext(0, s));
+    s.AvailPageFile = 12 * GiB;
+    EXPECT_FALSE(TAboutComp::MayTakeNext(1, s, {1 * GiB, 128 * MiB}));
+    EXPECT_TRUE(TAboutComp::MayTakeNext(16 * MiB, s, {1 * GiB, 144 * MiB}));
+}
+
 TEST_F(AboutCompMemory, TryFreeCommitsAndReleasesTheBlock) {
     comp.TryFree(5);
     ASSERT_EQ(memory.commits, std::vector<std::uint64_t>{5 * MiB});
     EXPECT_EQ(memory.releases, std::vector<std::uint64_t>{5 * MiB});
+    EXPECT_EQ(memory.releasedResident, std::vector<std::uint64_t>{5 * MiB});
+}
+
+// Other programs allocate while the block is made resident: between its
+// steps TryFree reads the status again (the block so far counted as in use)
+// and stops before the step that would reach into the reserve; what it
+// holds is released, with the keep-alive between the release's steps.
+struct Falling {
+    const char* what;
+    int amount;
+    int steps;
+    std::function<void(FakeMemory&, int done)> others;  // between steps
+    std::uint64_t resident;                             // held when it ended
+    bool inGroup = false;                               // in a group of 2 GiB with 1 GiB + 128 MiB available
+};
+
+// 16 GiB of RAM, 12 GiB available: the reserve is 16 GiB / 50.
+const Falling falling[] = {
+    {"nobody else allocates: the whole block", 4096, 8, nullptr, 4096 * MiB},
+    {"others give memory back: still no more than asked", 4096, 8,
+     [](FakeMemory& m, int) { m.status.AvailPageFile += 64 * MiB; }, 4096 * MiB},
+    // After 2 steps of 512 MiB another program takes 10 GiB: 1 GiB less
+    // the reserve is left, room for one more step, not for two.
+    {"another program takes most of it at once", 4096, 8,
+     [](FakeMemory& m, int done) {
+         if (done == 2) m.status.AvailPageFile -= 10 * GiB;
+     },
+     1536 * MiB},
+    // Others take 2 GiB before each step of 1 GiB: after 4 steps 4 GiB are
+    // held, others have 6 GiB more, and nothing is left above the reserve.
+    {"others allocate all along", 6144, 6, [](FakeMemory& m, int) { m.status.AvailPageFile -= 2 * GiB; }, 4 * GiB},
+    {"the group fills while the machine has plenty", 1000, 10,
+     [](FakeMemory& m, int done) {
+         if (done == 3) m.group.Available -= 600 * MiB;
+     },
+     400 * MiB, true},
+    {"nothing left at the first look: one step only", 4096, 4, [](FakeMemory& m, int) { m.status.AvailPageFile = 0; },
+     1024 * MiB},
+};
+
+class TryFreeYields : public testing::TestWithParam<Falling> {};
+
+TEST_P(TryFreeYields, StopsBeforeTakingWhatOthersNeed) {
+    const Falling& c = GetParam();
+    FakeMemory memory;
+    memory.steps = c.steps;
+    if (c.inGroup) memory.group = {2 * GiB, 1 * GiB + 128 * MiB};
+    if (c.others) memory.betweenSteps = [&](int done) { c.others(memory, done); };
+    TAboutComp comp(nullptr);
+    comp.SetMemorySystem(&memory);
+    comp.TryFree(c.amount);
+    ASSERT_EQ(memory.commits, std::vector<std::uint64_t>{static_cast<std::uint64_t>(c.amount) * MiB}) << c.what;
+    ASSERT_EQ(memory.releasedResident, std::vector<std::uint64_t>{c.resident}) << c.what;
+    EXPECT_EQ(memory.releases, memory.commits) << c.what << ": the block is released whole";
+    EXPECT_TRUE(memory.releaseKeepAliveGiven) << c.what;
+    EXPECT_EQ(memory.statusReads - memory.statusReadsAtCommit, memory.goOnCalls) << c.what << ": one read a step";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TryFreeYields, testing::ValuesIn(falling));
+
+// A status that cannot be read between steps stops the release, as a
+// full system would: nothing is known about what is left.
+TEST_F(AboutCompMemory, AnUnreadableStatusBetweenStepsStopsTheRelease) {
+    memory.steps = 4;
+    memory.statusThrowsAtRead = 3;  // the first read sizes the block, the second comes before its second step
+    comp.TryFree(400);
+    EXPECT_EQ(memory.releasedResident, std::vector<std::uint64_t>{200 * MiB});
 }
 
 TEST_F(AboutCompMemory, TryFreeAsksForNoMoreThanTheSystemCanBack) {
@@ -181,7 +276,7 @@ TEST_F(AboutCompMemory, TryFreeStaysWithinTheGroupLimit) {
     memory.group = {2 * GiB, 1 * GiB};
     const int reads = memory.statusReads;
     comp.TryFree(8192);
-    EXPECT_EQ(memory.statusReads, reads + 1) << "the machine's status is read once";
+    EXPECT_EQ(memory.statusReadsAtCommit, reads + 1) << "the machine's status is read once before the commit";
     ASSERT_EQ(memory.commits.size(), 1u);
     EXPECT_EQ(memory.commits[0], 1 * GiB - 128 * MiB);
     // The figures stay the machine's.
@@ -214,12 +309,13 @@ struct CommitEnd {
     const char* what;
     bool refuse, raise;
     std::size_t releases;
+    int goOnCalls;
 };
 
 const CommitEnd commitEnds[] = {
-    {"the block is released", false, false, 1},
-    {"the system refuses the block", true, false, 0},
-    {"the commit throws", false, true, 0},
+    {"the block is released", false, false, 1, 2},
+    {"the system refuses the block", true, false, 0, 0},
+    {"the commit throws", false, true, 0, 2},
 };
 
 class TryFreeBusy : public testing::TestWithParam<CommitEnd> {};
@@ -250,9 +346,12 @@ TEST_P(TryFreeBusy, KeepsAliveAndHoldsEverythingBack) {
     comp.TryFree(5);
     EXPECT_TRUE(busyDuring) << GetParam().what;
     EXPECT_FALSE(Application->Busy()) << GetParam().what;
-    EXPECT_TRUE(memory.keepAliveGiven) << GetParam().what;
-    EXPECT_EQ(memory.keepAliveCalls, memory.steps) << GetParam().what;
+    EXPECT_TRUE(memory.goOnGiven) << GetParam().what;
+    EXPECT_EQ(memory.goOnCalls, GetParam().goOnCalls) << GetParam().what;
     EXPECT_EQ(memory.releases.size(), GetParam().releases) << GetParam().what;
+    if (GetParam().releases) {
+        EXPECT_EQ(memory.releaseKeepAlives, memory.steps - 1) << GetParam().what;
+    }
     EXPECT_EQ(ticks, 0) << GetParam().what;
     EXPECT_TRUE(delivered.empty()) << GetParam().what;
     const auto until = std::chrono::steady_clock::now() + 5s;

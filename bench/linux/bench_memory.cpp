@@ -1,4 +1,5 @@
-// TryFree against the ways of making 256 MiB resident by hand, and one
+// TryFree against the ways of making 256 MiB resident by hand, the look a
+// release takes between its steps against one step's work, and one
 // RefreshMemory against the bare reads of the kernel files it needs.
 // Prints the times, then the ratios.
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "AboutComp/AboutComp.h"
+#include "os/MemoryStatus.h"
 #include "vcl/Forms.h"
 
 #ifndef MADV_POPULATE_WRITE
@@ -52,6 +54,30 @@ void NewMemset256(benchmark::State& state) {
     }
 }
 
+// What a release does between two of its steps: the status read again, the
+// group's limit, the rule.
+void StepCheck(benchmark::State& state) {
+    os::MemorySystem& memory = os::SystemMemory();
+    for (auto _ : state) {
+        const os::MemoryStatus status = memory.Status();
+        benchmark::DoNotOptimize(TAboutComp::MayTakeNext(os::CommitStep, status, memory.GroupLimit(status)));
+    }
+}
+
+// One step's work: 16 MiB made resident (and given back).
+void PopulateStep(benchmark::State& state) {
+    const std::size_t step = static_cast<std::size_t>(os::CommitStep);
+    for (auto _ : state) {
+        void* p = mmap(nullptr, step, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) {
+            state.SkipWithError("mmap failed");
+            return;
+        }
+        if (madvise(p, step, MADV_POPULATE_WRITE) != 0) state.SkipWithError("MADV_POPULATE_WRITE refused");
+        munmap(p, step);
+    }
+}
+
 void RefreshMemory(benchmark::State& state) {
     TAboutComp comp(nullptr);
     for (auto _ : state) comp.RefreshMemory();
@@ -78,6 +104,8 @@ void BareProcReads(benchmark::State& state) {
 BENCHMARK(TryFree256)->Iterations(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(MmapPopulate256)->Iterations(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(NewMemset256)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(StepCheck)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PopulateStep)->Iterations(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(RefreshMemory)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BareProcReads)->Unit(benchmark::kMicrosecond);
 
@@ -114,6 +142,7 @@ int main(int argc, char** argv) {
     std::printf("\nRatios (real time; below 1 is faster):\n");
     reporter.Ratio("TryFree(256) / mmap + MADV_POPULATE_WRITE", "TryFree256", "MmapPopulate256");
     reporter.Ratio("TryFree(256) / new[] + memset", "TryFree256", "NewMemset256");
+    reporter.Ratio("look between steps / one 16 MiB step", "StepCheck", "PopulateStep");
     reporter.Ratio("RefreshMemory / bare reads of its /proc files", "RefreshMemory", "BareProcReads");
     benchmark::Shutdown();
     return 0;

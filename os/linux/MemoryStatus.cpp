@@ -99,16 +99,21 @@ class LinuxMemory : public MemorySystem {
 public:
     MemoryStatus Status() override { return proc::ReadStatus("/proc", UserAddressSpace()); }
 
-    void* CommitResident(std::uint64_t bytes, const std::function<void()>& keepAlive) override {
-        if (bytes == 0 || bytes > SIZE_MAX) return nullptr;
+    Block CommitResident(std::uint64_t bytes, const std::function<bool(std::uint64_t)>& goOn) override {
+        Block held;
+        if (bytes == 0 || bytes > SIZE_MAX) return held;
         const std::size_t size = static_cast<std::size_t>(bytes);
         void* block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (block == MAP_FAILED) return nullptr;
+        if (block == MAP_FAILED) return held;
+        held.Base = block;
+        held.Bytes = bytes;
+        ReleaserFirst();
         auto* base = static_cast<unsigned char*>(block);
         bool populate = true;
-        for (std::size_t at = 0; at < size;) {
+        while (held.Resident < bytes) {
+            const std::size_t at = static_cast<std::size_t>(held.Resident);
             const std::size_t step = std::min<std::size_t>(size - at, static_cast<std::size_t>(CommitStep));
-            if (at > 0 && keepAlive) keepAlive();
+            if (at > 0 && goOn && !goOn(step)) break;
             if (populate) {
                 int rc;
                 do {
@@ -118,9 +123,8 @@ public:
                     // A kernel without the populate call: write one byte a page.
                     populate = false;
                 } else if (rc != 0) {
-                    // ENOMEM and the like: the system cannot back the block after all.
-                    ::munmap(block, size);
-                    return nullptr;
+                    // ENOMEM and the like: the system cannot back this step.
+                    break;
                 }
             }
             if (!populate) {
@@ -129,13 +133,32 @@ public:
                 auto* bytesOf = reinterpret_cast<volatile unsigned char*>(base + at);
                 for (std::size_t i = 0; i < step; i += pageSize) bytesOf[i] = 0;
             }
-            at += step;
+            held.Resident += step;
         }
-        return block;
+        if (held.Resident == 0) {
+            ::munmap(block, size);
+            ReleaserDone();
+            return Block{};
+        }
+        return held;
     }
 
-    void Release(void* block, std::uint64_t bytes) override {
-        if (block) ::munmap(block, static_cast<std::size_t>(bytes));
+    // The resident part in steps, the keep-alive between them, then the
+    // untouched rest (nothing to give back there) in one call.
+    void Release(const Block& block, const std::function<void()>& keepAlive) override {
+        if (!block.Base) return;
+        auto* base = static_cast<unsigned char*>(block.Base);
+        const std::size_t resident = static_cast<std::size_t>(block.Resident);
+        const std::size_t size = static_cast<std::size_t>(block.Bytes);
+        std::size_t at = 0;
+        while (at < resident) {
+            if (at > 0 && keepAlive) keepAlive();
+            const std::size_t step = std::min<std::size_t>(resident - at, static_cast<std::size_t>(CommitStep));
+            ::munmap(base + at, step);
+            at += step;
+        }
+        if (at < size) ::munmap(base + at, size - at);
+        ReleaserDone();
     }
 
     // A memory-limited control group kills its own members once it is full,
@@ -147,6 +170,42 @@ public:
             machine.AvailPageFile > machine.AvailPhys ? machine.AvailPageFile - machine.AvailPhys : 0;
         return cgroup::Tightest("/sys/fs/cgroup", buf, swapFree);
     }
+
+private:
+    // While it holds a block, the process is the one the kernel's
+    // out-of-memory killer takes first, should the memory run out after all
+    // (others allocating faster than the steps look): its memory is only a
+    // release, while another program's may be someone's work. Raising the
+    // score needs no privilege, and neither does putting it back to what it
+    // was (the kernel refuses only going below the floor that a privileged
+    // process set). The old value is kept as the file's text and written
+    // back once the last block is given back.
+    void ReleaserFirst() {
+        if (FBlocksHeld++ > 0) return;
+        char buf[32];
+        FScoreSaved = ReadProcFile("/proc/self/oom_score_adj", buf, sizeof buf);
+        if (!FScoreSaved) return;
+        FSavedScore = buf;
+        WriteScore("1000\n");
+    }
+    void ReleaserDone() {
+        if (FBlocksHeld == 0 || --FBlocksHeld > 0) return;
+        if (FScoreSaved) WriteScore(FSavedScore);
+        FScoreSaved = false;
+    }
+    static void WriteScore(const std::string& text) {
+        const int fd = ::open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        ssize_t n;
+        do {
+            n = ::write(fd, text.data(), text.size());
+        } while (n < 0 && errno == EINTR);
+        ::close(fd);
+    }
+
+    int FBlocksHeld = 0;
+    bool FScoreSaved = false;
+    std::string FSavedScore;
 };
 
 }  // namespace

@@ -28,27 +28,54 @@ public:
         return s;
     }
 
-    void* CommitResident(std::uint64_t bytes, const std::function<void()>& keepAlive) override {
-        if (bytes == 0 || bytes > SIZE_MAX) return nullptr;
+    // The address range is reserved once and committed a step at a time:
+    // committed memory counts against the system's commit limit at once,
+    // touched or not, so committing the whole block up front would refuse
+    // every other program's allocations for the whole call when the system
+    // is short. Step by step, the release holds no more commit than it has
+    // made resident, and looks at the system again before taking more.
+    Block CommitResident(std::uint64_t bytes, const std::function<bool(std::uint64_t)>& goOn) override {
+        Block held;
+        if (bytes == 0 || bytes > SIZE_MAX) return held;
         const auto size = static_cast<SIZE_T>(bytes);
-        void* block = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-        if (!block) return nullptr;
+        char* base = static_cast<char*>(VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_READWRITE));
+        if (!base) return held;
+        held.Base = base;
+        held.Bytes = bytes;
         // A committed page gets its physical memory only when first written:
         // one byte a page is enough (the pages are zero already), and a
         // volatile write cannot be left out by the compiler.
         SYSTEM_INFO info;
         GetSystemInfo(&info);
-        volatile char* p = static_cast<volatile char*>(block);
-        for (SIZE_T from = 0; from < size; from += static_cast<SIZE_T>(CommitStep)) {
-            if (from > 0 && keepAlive) keepAlive();
-            const SIZE_T end = size - from > CommitStep ? from + static_cast<SIZE_T>(CommitStep) : size;
-            for (SIZE_T at = from; at < end; at += info.dwPageSize) p[at] = 0;
+        volatile char* p = base;
+        while (held.Resident < bytes) {
+            const auto from = static_cast<SIZE_T>(held.Resident);
+            const SIZE_T step = size - from > CommitStep ? static_cast<SIZE_T>(CommitStep) : size - from;
+            if (from > 0 && goOn && !goOn(step)) break;
+            if (!VirtualAlloc(base + from, step, MEM_COMMIT, PAGE_READWRITE)) break;  // the commit limit is reached
+            for (SIZE_T at = from; at < from + step; at += info.dwPageSize) p[at] = 0;
+            held.Resident += step;
         }
-        return block;
+        if (held.Resident == 0) {
+            VirtualFree(base, 0, MEM_RELEASE);
+            return Block{};
+        }
+        return held;
     }
 
-    void Release(void* block, std::uint64_t) override {
-        if (block) VirtualFree(block, 0, MEM_RELEASE);
+    // Decommitted in steps, the keep-alive between them; the range itself
+    // goes back last.
+    void Release(const Block& block, const std::function<void()>& keepAlive) override {
+        if (!block.Base) return;
+        char* base = static_cast<char*>(block.Base);
+        const auto resident = static_cast<SIZE_T>(block.Resident);
+        for (SIZE_T at = 0; at < resident;) {
+            if (at > 0 && keepAlive) keepAlive();
+            const SIZE_T step = resident - at > CommitStep ? static_cast<SIZE_T>(CommitStep) : resident - at;
+            VirtualFree(base + at, step, MEM_DECOMMIT);
+            at += step;
+        }
+        VirtualFree(base, 0, MEM_RELEASE);
     }
 };
 

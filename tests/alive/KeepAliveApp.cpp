@@ -10,8 +10,9 @@
 // title to what they already are. "real": the system's own memory. --no-keepalive leaves the keep-alive uncalled, as a
 // commit in one piece would, so a check can see what it catches without it.
 // LOG gets a line per event, each with the milliseconds since start:
-// "T status N" (the available MiB handed out), "T commit start BYTES",
-// "T commit end", "T release".
+// "T status N" (the available MiB handed out; "T step status N" for the
+// release's own reads between its steps), "T commit start BYTES", "T commit
+// end" (or "stopped", "refused"), "T release".
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -60,7 +61,7 @@ public:
             s = os::SystemMemory().Status();
         }
         ++FReads;
-        FLog.Line("status " + std::to_string(s.AvailPhys / MiB));
+        FLog.Line((FInCommit ? "step status " : "status ") + std::to_string(s.AvailPhys / MiB));
         return s;
     }
 
@@ -68,31 +69,37 @@ public:
         return FSlow ? os::MemoryLimit{} : os::SystemMemory().GroupLimit(machine);
     }
 
-    void* CommitResident(std::uint64_t bytes, const std::function<void()>& keepAlive) override {
+    os::Block CommitResident(std::uint64_t bytes, const std::function<bool(std::uint64_t)>& goOn) override {
         FLog.Line("commit start " + std::to_string(bytes));
-        const std::function<void()> none;
-        const std::function<void()>& passed = FKeepAlive ? keepAlive : none;
-        void* block = &FBlock;
+        FInCommit = true;
+        // Without the keep-alive: the steps go on unasked, as a commit in
+        // one piece would.
+        const std::function<bool(std::uint64_t)> none;
+        const std::function<bool(std::uint64_t)>& passed = FKeepAlive ? goOn : none;
+        os::Block block;
         if (FSlow) {
+            block = os::Block{&FBlock, bytes, bytes};
             for (int step = 0; step < 400; ++step) {
-                if (step > 0 && passed) passed();
+                if (step > 0 && passed) passed(0);
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
         } else {
             block = os::SystemMemory().CommitResident(bytes, passed);
         }
-        FLog.Line(block ? "commit end" : "commit refused");
+        FInCommit = false;
+        FLog.Line(block.Complete() ? "commit end" : block.Base ? "commit stopped" : "commit refused");
         return block;
     }
 
-    void Release(void* block, std::uint64_t bytes) override {
-        if (!FSlow) os::SystemMemory().Release(block, bytes);
+    void Release(const os::Block& block, const std::function<void()>& keepAlive) override {
+        if (!FSlow) os::SystemMemory().Release(block, FKeepAlive ? keepAlive : std::function<void()>());
         FLog.Line("release");
     }
 
 private:
     const Log& FLog;
     bool FSlow, FSteady, FKeepAlive;
+    bool FInCommit = false;
     std::uint64_t FReads = 0;
     char FBlock = 0;
 };

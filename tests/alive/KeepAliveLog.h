@@ -1,6 +1,8 @@
 // Reading KeepAliveApp's log, for the drivers that watch it on each platform.
 // Each line is "<milliseconds> <event>": "status" for a read of the memory
-// status (a tick), "commit start", "commit end" or "commit refused".
+// status (a tick), "step status" for the read a release makes between its
+// steps, "commit start", "commit end", "commit stopped" (part way, by the
+// release's own look at the status) or "commit refused".
 #pragma once
 
 #include <cstdio>
@@ -31,9 +33,16 @@ inline int CountLines(const std::vector<std::string>& lines, const std::string& 
     return n;
 }
 
-// Calls that have returned, made resident or refused.
+inline bool EndsCommit(const std::string& line) {
+    return line.rfind("commit end", 0) == 0 || line.rfind("commit stopped", 0) == 0 ||
+           line.rfind("commit refused", 0) == 0;
+}
+
+// Calls that have returned, made resident, stopped or refused.
 inline int Ended(const std::vector<std::string>& lines) {
-    return CountLines(lines, "commit end") + CountLines(lines, "commit refused");
+    int n = 0;
+    for (const std::string& l : lines) n += EndsCommit(l);
+    return n;
 }
 
 // Status reads between a commit's start and its end: ticks handled during a
@@ -43,7 +52,7 @@ inline int StatusDuringCalls(const std::vector<std::string>& lines) {
     bool during = false;
     for (const std::string& l : lines) {
         if (l.rfind("commit start", 0) == 0) during = true;
-        if (l.rfind("commit end", 0) == 0 || l.rfind("commit refused", 0) == 0) during = false;
+        if (EndsCommit(l)) during = false;
         if (during && l.rfind("status", 0) == 0) ++reads;
     }
     return reads;

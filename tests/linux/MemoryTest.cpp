@@ -143,35 +143,130 @@ bool Resident(const char* page) {
     return mincore(const_cast<char*>(page), 1, &state) == 0 && (state & 1);
 }
 
-TEST(LinuxMemory, CommitCallsTheKeepAliveAfterEachStep) {
-    const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-    const std::uint64_t bytes = 2 * os::CommitStep + page;
-    // The kernel hands a new mapping the range a mapping of the same size
-    // just left: map one to learn where the block will go, then unmap it.
-    void* probe = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(probe, MAP_FAILED);
-    munmap(probe, bytes);
-    const char* base = static_cast<const char*>(probe);
-    // At the k-th call: the last page of step k resident, the first of step k + 1?
-    std::vector<std::pair<bool, bool>> atCall;
-    void* block = os::SystemMemory().CommitResident(bytes, [&] {
-        const std::uint64_t boundary = (atCall.size() + 1) * os::CommitStep;
-        atCall.emplace_back(Resident(base + boundary - page), Resident(base + boundary));
-    });
-    ASSERT_NE(block, nullptr);
-    ASSERT_EQ(block, probe) << "the block went elsewhere than the range just left";
-    const std::pair<bool, bool> doneNotYet{true, false};
-    EXPECT_EQ(atCall, (std::vector<std::pair<bool, bool>>{doneNotYet, doneNotYet}));
-    for (std::uint64_t at = 0; at < bytes; at += page) ASSERT_TRUE(Resident(base + at)) << at;
-    os::SystemMemory().Release(block, bytes);
+// mincore fails with ENOMEM on an address that is not mapped.
+bool Mapped(const char* page) {
+    unsigned char state = 0;
+    return mincore(const_cast<char*>(page), 1, &state) == 0;
 }
 
-TEST(LinuxMemory, ARefusedCommitGivesNoBlockAndNoKeepAlive) {
+std::string OomScoreAdj() {
+    std::ifstream in("/proc/self/oom_score_adj");
+    std::string value;
+    in >> value;
+    return value;
+}
+
+// The kernel hands a new mapping the range a mapping of the same size just
+// left: map one to learn where the block will go, then unmap it.
+const char* WhereABlockGoes(std::uint64_t bytes) {
+    void* probe = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (probe == MAP_FAILED) return nullptr;
+    munmap(probe, bytes);
+    return static_cast<const char*>(probe);
+}
+
+const std::uint64_t Page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+
+TEST(LinuxMemory, CommitCallsGoOnAfterEachStep) {
+    const std::uint64_t bytes = 2 * os::CommitStep + Page;
+    const char* base = WhereABlockGoes(bytes);
+    ASSERT_NE(base, nullptr);
+    // At the k-th call: the last page of step k resident, the first of step k + 1?
+    std::vector<std::pair<bool, bool>> atCall;
+    std::vector<std::uint64_t> next;
+    const os::Block block = os::SystemMemory().CommitResident(bytes, [&](std::uint64_t size) {
+        const std::uint64_t boundary = (atCall.size() + 1) * os::CommitStep;
+        atCall.emplace_back(Resident(base + boundary - Page), Resident(base + boundary));
+        next.push_back(size);
+        return true;
+    });
+    ASSERT_NE(block.Base, nullptr);
+    ASSERT_EQ(block.Base, base) << "the block went elsewhere than the range just left";
+    EXPECT_TRUE(block.Complete());
+    const std::pair<bool, bool> doneNotYet{true, false};
+    EXPECT_EQ(atCall, (std::vector<std::pair<bool, bool>>{doneNotYet, doneNotYet}));
+    EXPECT_EQ(next, (std::vector<std::uint64_t>{os::CommitStep, Page}));
+    for (std::uint64_t at = 0; at < bytes; at += Page) ASSERT_TRUE(Resident(base + at)) << at;
+    os::SystemMemory().Release(block, nullptr);
+    EXPECT_FALSE(Mapped(base));
+    EXPECT_FALSE(Mapped(base + bytes - Page));
+}
+
+// A "no" between steps stops the commit there: what was made resident is
+// handed back with the block, nothing after it was touched, and the release
+// gives it all back.
+TEST(LinuxMemory, CommitStopsWhenToldAndHandsBackWhatItHolds) {
+    const std::uint64_t bytes = 4 * os::CommitStep;
+    const char* base = WhereABlockGoes(bytes);
+    int calls = 0;
+    const os::Block block = os::SystemMemory().CommitResident(bytes, [&](std::uint64_t) { return ++calls < 2; });
+    ASSERT_EQ(block.Base, base);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(block.Bytes, bytes);
+    EXPECT_EQ(block.Resident, 2 * os::CommitStep);
+    EXPECT_FALSE(block.Complete());
+    EXPECT_TRUE(Resident(base + 2 * os::CommitStep - Page));
+    EXPECT_FALSE(Resident(base + 2 * os::CommitStep));
+    EXPECT_FALSE(Resident(base + bytes - Page));
+    os::SystemMemory().Release(block, nullptr);
+    for (std::uint64_t at = 0; at < bytes; at += os::CommitStep) EXPECT_FALSE(Mapped(base + at)) << at;
+}
+
+// The release gives the block back a step at a time: at the k-th keep-alive
+// the first k steps are unmapped and the rest still resident.
+TEST(LinuxMemory, ReleaseUnmapsInStepsWithTheKeepAliveBetween) {
+    const std::uint64_t bytes = 3 * os::CommitStep;
+    const os::Block block = os::SystemMemory().CommitResident(bytes, [](std::uint64_t) { return true; });
+    ASSERT_TRUE(block.Complete());
+    const char* base = static_cast<const char*>(block.Base);
+    std::vector<std::pair<bool, bool>> atCall;  // last page of step k mapped, first of step k + 1 resident
+    os::SystemMemory().Release(block, [&] {
+        const std::uint64_t boundary = (atCall.size() + 1) * os::CommitStep;
+        atCall.emplace_back(Mapped(base + boundary - Page), Resident(base + boundary));
+    });
+    const std::pair<bool, bool> goneNotYet{false, true};
+    EXPECT_EQ(atCall, (std::vector<std::pair<bool, bool>>{goneNotYet, goneNotYet}));
+    EXPECT_FALSE(Mapped(base + bytes - Page));
+}
+
+// While it holds a block the process is the out-of-memory killer's first
+// choice; afterwards its score is what it was, however the commit ended.
+TEST(LinuxMemory, TheReleaserIsTheKillersFirstChoiceWhileItHoldsABlock) {
+    const std::string before = OomScoreAdj();
+    ASSERT_FALSE(before.empty());
+    ASSERT_NE(before, "1000") << "the test needs a process not already first in line";
+    std::vector<std::string> during;
+    const auto look = [&](std::uint64_t) {
+        during.push_back(OomScoreAdj());
+        return during.size() < 2;
+    };
+    const os::Block whole = os::SystemMemory().CommitResident(2 * os::CommitStep, look);
+    ASSERT_TRUE(whole.Complete());
+    EXPECT_EQ(OomScoreAdj(), "1000") << "until the block is given back";
+    os::SystemMemory().Release(whole, [&] { during.push_back(OomScoreAdj()); });
+    EXPECT_EQ(during, (std::vector<std::string>{"1000", "1000"}));
+    EXPECT_EQ(OomScoreAdj(), before);
+    const os::Block stopped = os::SystemMemory().CommitResident(4 * os::CommitStep, look);
+    ASSERT_NE(stopped.Base, nullptr);
+    EXPECT_FALSE(stopped.Complete());
+    os::SystemMemory().Release(stopped, nullptr);
+    EXPECT_EQ(OomScoreAdj(), before);
+    EXPECT_EQ(os::SystemMemory().CommitResident(std::uint64_t{1} << 60, look).Base, nullptr);
+    EXPECT_EQ(OomScoreAdj(), before) << "after a refused block";
+}
+
+TEST(LinuxMemory, ARefusedCommitGivesNoBlockAndAsksNothing) {
     for (std::uint64_t bytes : {std::uint64_t{0}, std::uint64_t{1} << 60, ~std::uint64_t{0}}) {
         int calls = 0;
-        EXPECT_EQ(os::SystemMemory().CommitResident(bytes, [&] { ++calls; }), nullptr) << bytes;
+        const os::Block block = os::SystemMemory().CommitResident(bytes, [&](std::uint64_t) {
+            ++calls;
+            return true;
+        });
+        EXPECT_EQ(block.Base, nullptr) << bytes;
+        EXPECT_EQ(block.Resident, 0u) << bytes;
         EXPECT_EQ(calls, 0) << bytes;
     }
+    os::SystemMemory().Release(os::Block{}, nullptr);  // no block: nothing happens
 }
 
 }  // namespace
