@@ -241,10 +241,16 @@ private:
         for (TrayIcon* icon : std::set<TrayIcon*>(FIcons)) {
             const Window w = icon->WindowId();
             const Window parent = w ? ParentOf(dpy, w) : 0;
-            if (owner != None && (announced || owner != icon->Manager())) {
+            if (owner != None && owner != icon->Manager()) {
                 icon->SetRedocks(0);
                 icon->Dock();  // a new manager
             } else if (parent == root || parent == 0) {
+                // Handed back to the root window: by a manager that ended,
+                // before one (maybe of the same id) announced itself, or by
+                // one that bounced it. An icon docked meanwhile is left alone:
+                // asked twice, a tray would take it once and the second
+                // request would hide it.
+                if (announced) icon->SetRedocks(0);
                 if (owner != None && icon->Redocks() < MaxRedocks) {
                     icon->SetRedocks(icon->Redocks() + 1);
                     icon->Dock();
@@ -332,7 +338,14 @@ bool TrayIcon::Dock() {
 }
 
 void TrayIcon::Undocked() {
-    if (FWindow) FWindow->hide();
+    if (!FWindow) return;
+    FWindow->hide();
+    // The tray mapped the window, not Qt, and the save-set maps it again on
+    // the root window: Qt's hide alone has been seen to leave it there.
+    if (Display* dpy = XDisplay()) {
+        XUnmapWindow(dpy, static_cast<Window>(FWindow->winId()));
+        XFlush(dpy);
+    }
 }
 
 }  // namespace os::xembed
