@@ -174,6 +174,11 @@ private:
     // The hidden window's activation handling hid the application window
     // and nothing has shown it since.
     bool FTryIconHidApp = false;
+    // The shell took the icon: it is in a notification area.
+    bool FTryIconShown = false;
+    // The shell refused the icon when it was switched on, and HideFromTaskBar
+    // has not been set since: the icon's first add hides the taskbar entry.
+    bool FTryIconHidePending = false;
     // The shell's TaskbarCreated message, asked for when the hidden window is
     // made; 0 (no message of that number arrives) while there is none.
     unsigned FTaskbarCreated = 0;

@@ -11,6 +11,15 @@
 // message; the icons it showed are gone, and the hidden window adds its icon
 // again, with the image and tooltip of the moment. The taskbar entry keeps
 // its state: the application window is left alone.
+//
+// The taskbar entry goes away for the icon only while the icon is really in
+// a notification area: a program that no icon can bring back must stay on
+// the taskbar. So when the shell refuses the icon (no notification area yet,
+// or none at all) the hiding that switching the icon on does is taken back,
+// and activation changes leave the application window alone. When a
+// notification area comes later, the shell's TaskbarCreated adds the icon,
+// and from then on both apply, as if the icon had gone in at once (unless
+// HideFromTaskBar was set meanwhile, which then stands).
 #include <algorithm>
 #include <cstring>
 
@@ -34,8 +43,12 @@ void TAboutComp::SetTryIconActive(bool value) {
     if (value) {
         FTaskbarCreated = FShell->RegisterWindowMessageA(os::TaskbarCreatedMessageName);
         FTryIconWindow = AllocateHWnd([this](TMessage& m) { TryIconWndProc(m); });
+        const bool wasHidden = FHideFromTaskBar;
         SetHideFromTaskBar(true);
-        AddTryIcon();
+        if (!AddTryIcon() && !wasHidden) {
+            SetHideFromTaskBar(false);
+            FTryIconHidePending = true;
+        }
     } else {
         SetHideFromTaskBar(false);
         // While the icon was active an activation change may have hidden the
@@ -48,6 +61,7 @@ void TAboutComp::SetTryIconActive(bool value) {
             FShell->ShowWindow(ApplicationWindow(), SW_SHOWNA);
         }
         DeleteTryIcon();
+        FTryIconShown = false;
         DeallocateHWnd(FTryIconWindow);
         FTryIconWindow = nullptr;
     }
@@ -65,6 +79,8 @@ void TAboutComp::SetTryIconToolTip(const String& value) {
 }
 
 void TAboutComp::SetHideFromTaskBar(bool value) {
+    // Set now, it decides, whatever the icon's late arrival would have done.
+    FTryIconHidePending = false;
     if (value == FHideFromTaskBar) return;
     FHideFromTaskBar = value;
     if (Designing()) return;
@@ -96,8 +112,17 @@ void TAboutComp::FillTryIconData() {
 bool TAboutComp::AddTryIcon() {
     FillTryIconData();
     const bool added = FShell->Shell_NotifyIconA(os::NotifyIconCommand::Add, FTryIconData);
+    if (added) {
+        FTryIconShown = true;
+    } else if (FTryIconShown) {
+        // Refused again after an add that worked: the icon is still there
+        // when the shell can change it (a TaskbarCreated that was not for us).
+        FTryIconShown = FShell->Shell_NotifyIconA(os::NotifyIconCommand::Modify, FTryIconData);
+    }
     // Depends on the tooltip only: the message leads to a modify, never to a second add.
     if (FTryIconToolTip.empty()) PostWindowMessage(FTryIconWindow, WM_TRYICONTIP, 0, 0);
+    // In at last: the taskbar entry goes, as switching the icon on does.
+    if (FTryIconShown && FTryIconHidePending) SetHideFromTaskBar(true);
     return added;
 }
 
@@ -111,8 +136,8 @@ bool TAboutComp::DeleteTryIcon() { return FShell->Shell_NotifyIconA(os::NotifyIc
 
 void TAboutComp::TryIconWndProc(TMessage& Message) {
     // Activation changes in either direction hide the application window, so
-    // its taskbar entry stays away while the icon is active.
-    if (Message.Msg == WM_ACTIVATEAPP && !Designing() && FTryIconActive) {
+    // its taskbar entry stays away while the icon is active and shown.
+    if (Message.Msg == WM_ACTIVATEAPP && !Designing() && FTryIconActive && FTryIconShown) {
         FShell->ShowWindow(ApplicationWindow(), SW_HIDE);
         FTryIconHidApp = true;
     }

@@ -18,8 +18,10 @@ public:
     virtual MarkId Find(const std::string& name) = 0;
     // Adds a reference to the mark of that name, creating it when absent;
     // 0 when the system refuses the name: an empty one or one too long
-    // (names of up to 80 characters always fit). A name ends at its first
-    // NUL, as in the C calls.
+    // (names of up to 80 characters always fit), or when another process
+    // keeps the mark from being taken (Find reports it as a mark then).
+    // Never waits for another process. A name ends at its first NUL, as in
+    // the C calls.
     virtual MarkId Add(const std::string& name) = 0;
     // Drops one reference; the mark goes with its last one.
     virtual void Delete(MarkId id) = 0;

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <vector>
 
@@ -22,6 +23,11 @@ namespace os {
 namespace {
 
 constexpr std::size_t MaxNameLength = 255;
+
+// An exclusive lock on a mark file that outlasts this many tries, this far
+// apart (50 ms in all), is not another copy's brief check.
+constexpr int MaxBusyTries = 25;
+constexpr long BusyPauseNs = 2'000'000;
 
 // Lower-cased, then every byte but [a-z0-9_-] as %XX: the result is a
 // single, valid file name ("/", "." and control characters never appear
@@ -117,17 +123,27 @@ public:
         return IdFor(file);
     }
 
+    // Never waits for a lock: another copy's Find or Delete holds the file
+    // exclusively for a moment only, so a lock still refused after a few
+    // short tries is held by someone who keeps it, who counts as another
+    // copy (Find reports such a file as a mark): no reference is added.
     MarkId Add(const std::string& name) override {
         std::string file;
         Fd dir(Open(name, file));
         if (dir.Get() < 0) return 0;
+        int busy = 0;
         // A Find that removes a stale file can do so between our open and our
         // lock; then the lock is on a file no longer in the directory, and we
         // start again with a new one.
         for (int attempt = 0; attempt < 100; ++attempt) {
             Fd fd(openat(dir.Get(), file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
             if (fd.Get() < 0) return 0;
-            if (Flock(fd.Get(), LOCK_SH) != 0) return 0;
+            if (Flock(fd.Get(), LOCK_SH | LOCK_NB) != 0) {
+                if (errno != EWOULDBLOCK || ++busy > MaxBusyTries) return 0;
+                const timespec pause{0, BusyPauseNs};
+                nanosleep(&pause, nullptr);
+                continue;
+            }
             if (!SameFile(dir.Get(), file, fd.Get())) continue;
             const MarkId id = IdFor(file);
             FHeld[id].Fds.push_back(fd.Release());

@@ -19,13 +19,15 @@
 // ends in the taskbar state the style alone gives.
 //
 // Registered messages get numbers of our own, from the range Windows uses
-// for them. The shell never sends "TaskbarCreated": when a new tray manager
-// takes the tray selection, the docked icons dock with it by themselves
-// (XEmbedTray.cpp) and Qt's tray icons follow their host, so every icon
-// record stays valid and the program has nothing to add again.
+// for them. When a new tray manager takes the tray selection, the docked
+// icons dock with it by themselves (XEmbedTray.cpp) and Qt's tray icons
+// follow their host, so every icon record stays valid. An add that found no
+// tray at all is refused, as the Windows shell refuses one before its
+// taskbar exists; when a tray manager then announces itself, the hidden
+// window of each such add gets "TaskbarCreated", as Windows sends it when
+// its taskbar is made, and adds its icon then.
 #include "os/NotifyIcon.h"
 
-#include <QtGui/qguiapplication_platform.h>
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
@@ -38,11 +40,14 @@
 #include <cctype>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "os/linux/X11.h"
 #include "os/linux/XEmbedTray.h"
 #include "vcl/Messages.h"
 
@@ -59,10 +64,7 @@ struct AppWindowState {
     bool SkipTaskbar() const { return Hidden || (ExStyle & WS_EX_TOOLWINDOW) != 0; }
 };
 
-Display* XDisplay() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->display() : nullptr;
-}
+using x11::XDisplay;
 
 // The taskbar entry follows _NET_WM_STATE_SKIP_TASKBAR (Qt::Tool does not
 // remove it). A mapped window asks the window manager with a client
@@ -85,24 +87,11 @@ void SetSkipTaskbar(QWidget* w, bool skip) {
         e.xclient.data.l[3] = 1;  // from a normal application
         XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     } else {
+        // Another client may have written the property with another type or
+        // format: that is dropped.
         std::vector<Atom> atoms;
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(dpy, win, state, 0, 1024, False, XA_ATOM, &type, &format, &count, &after, &data) ==
-                Success &&
-            data) {
-            // Another client may have written the property with another type
-            // or format; only format 32 comes back as an array of Atoms
-            // (longs). Anything else is dropped, not read past its end.
-            if (type == XA_ATOM && format == 32) {
-                const auto* list = reinterpret_cast<const Atom*>(data);
-                for (unsigned long i = 0; i < count; ++i)
-                    if (list[i] != skipAtom) atoms.push_back(list[i]);
-            }
-            XFree(data);
-        }
+        for (long a : x11::Property32(dpy, win, state, XA_ATOM, 1024))
+            if (static_cast<Atom>(a) != skipAtom) atoms.push_back(static_cast<Atom>(a));
         if (skip) atoms.push_back(skipAtom);
         XChangeProperty(dpy, win, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(atoms.data()),
                         static_cast<int>(atoms.size()));
@@ -131,7 +120,7 @@ public:
                             PostWindowMessage(wnd, msg, id, button == Qt::LeftButton ? WM_LBUTTONUP : WM_RBUTTONUP);
                     });
                     Apply(icon, data);
-                    if (!icon.Docked->Dock()) return false;
+                    if (!icon.Docked->Dock()) return Refused(key);
                 } else if (QSystemTrayIcon::isSystemTrayAvailable()) {
                     icon.QtIcon = std::make_unique<QSystemTrayIcon>();
                     Apply(icon, data);
@@ -145,9 +134,10 @@ public:
                                          });
                     icon.QtIcon->show();
                 } else {
-                    return false;
+                    return Refused(key);
                 }
                 FIcons[key] = std::move(icon);
+                FWaiting.erase(key);
                 return true;
             }
             case NotifyIconCommand::Modify:
@@ -155,6 +145,7 @@ public:
                 Apply(it->second, data);
                 return true;
             case NotifyIconCommand::Delete:
+                FWaiting.erase(key);
                 if (it == FIcons.end()) return false;
                 FIcons.erase(it);
                 return true;
@@ -243,6 +234,23 @@ protected:
 private:
     using Key = std::pair<void*, std::uint32_t>;
 
+    // No tray took the icon: its window hears of the next one.
+    bool Refused(const Key& key) {
+        FWaiting.insert(key);
+        if (!FListening) {
+            FListening = true;
+            xembed::OnNewManager([this] { TrayCreated(); });
+        }
+        return false;
+    }
+
+    void TrayCreated() {
+        const unsigned msg = RegisterWindowMessageA(TaskbarCreatedMessageName);
+        const std::set<Key> waiting = std::move(FWaiting);
+        FWaiting.clear();
+        for (const Key& key : waiting) PostWindowMessage(key.first, msg, 0, 0);
+    }
+
     // The tray's own windows and popups are never the application window.
     static bool IsMainWindowKind(const QWidget* w) {
         const Qt::WindowFlags f = w->windowFlags();
@@ -299,6 +307,8 @@ private:
     static constexpr unsigned LastRegisteredMessage = 0xFFFF;
 
     std::map<Key, Icon> FIcons;
+    std::set<Key> FWaiting;
+    bool FListening = false;
     std::map<std::string, unsigned> FMessages;
     unsigned FNextMessage = FirstRegisteredMessage;
     AppWindowState FApp;

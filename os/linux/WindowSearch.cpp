@@ -14,6 +14,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "os/linux/X11.h"
+
 #include <unistd.h>
 
 #include <cstdint>
@@ -44,31 +46,15 @@ private:
     XErrorHandler FOldHandler;
 };
 
-// A window property of 32-bit items (delivered as longs) or bytes.
-template <typename T>
-std::vector<T> Property(Display* d, Window w, Atom name, Atom type) {
-    std::vector<T> items;
-    Atom actualType;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, w, name, 0, 1 << 20, False, type, &actualType, &format, &count, &after, &data) !=
-            Success ||
-        !data)
-        return items;
-    if (actualType == type && (format == 32) == (sizeof(T) == sizeof(long)))
-        items.assign(reinterpret_cast<T*>(data), reinterpret_cast<T*>(data) + count);
-    XFree(data);
-    return items;
-}
+using x11::Property32;
+using x11::Property8;
 
 // A window's name, and its icon name: the EWMH UTF-8 property, or the
 // ICCCM one when that is missing.
 std::string Name(const Display_& dpy, Window w, const char* netName, Atom icccmName) {
-    const std::vector<char> utf8 = Property<char>(dpy.Get(), w, dpy.Intern(netName), dpy.Intern("UTF8_STRING"));
-    if (!utf8.empty()) return std::string(utf8.begin(), utf8.end());
-    const std::vector<char> latin1 = Property<char>(dpy.Get(), w, icccmName, XA_STRING);
-    return std::string(latin1.begin(), latin1.end());
+    const std::string utf8 = Property8(dpy.Get(), w, dpy.Intern(netName), dpy.Intern("UTF8_STRING"));
+    if (!utf8.empty()) return utf8;
+    return Property8(dpy.Get(), w, icccmName, XA_STRING);
 }
 
 std::vector<std::string> Captions(const Display_& dpy, Window w) {
@@ -79,7 +65,7 @@ std::vector<std::string> Captions(const Display_& dpy, Window w) {
 // window manager the root's children, less those of this process.
 std::vector<Window> OthersTopLevel(const Display_& dpy) {
     const Window root = DefaultRootWindow(dpy.Get());
-    std::vector<long> list = Property<long>(dpy.Get(), root, dpy.Intern("_NET_CLIENT_LIST"), XA_WINDOW);
+    std::vector<long> list = Property32(dpy.Get(), root, dpy.Intern("_NET_CLIENT_LIST"), XA_WINDOW);
     if (list.empty()) {
         Window rootReturn, parent, *children = nullptr;
         unsigned int n = 0;
@@ -92,7 +78,7 @@ std::vector<Window> OthersTopLevel(const Display_& dpy) {
     const Atom pidAtom = dpy.Intern("_NET_WM_PID");
     for (long item : list) {
         const Window w = static_cast<Window>(item);
-        const std::vector<long> pid = Property<long>(dpy.Get(), w, pidAtom, XA_CARDINAL);
+        const std::vector<long> pid = Property32(dpy.Get(), w, pidAtom, XA_CARDINAL);
         if (pid.empty() || pid[0] != static_cast<long>(getpid())) windows.push_back(w);
     }
     return windows;
@@ -148,10 +134,10 @@ public:
         if (!dpy.Get() || !window) return false;
         const Window w = ToWindow(window);
         const Atom wmState = dpy.Intern("WM_STATE");
-        const std::vector<long> state = Property<long>(dpy.Get(), w, wmState, wmState);
+        const std::vector<long> state = Property32(dpy.Get(), w, wmState, wmState);
         if (!state.empty() && state[0] == IconicState) return true;
         const Atom hidden = dpy.Intern("_NET_WM_STATE_HIDDEN");
-        for (long a : Property<long>(dpy.Get(), w, dpy.Intern("_NET_WM_STATE"), XA_ATOM))
+        for (long a : Property32(dpy.Get(), w, dpy.Intern("_NET_WM_STATE"), XA_ATOM))
             if (static_cast<Atom>(a) == hidden) return true;
         return false;
     }

@@ -6,7 +6,6 @@
 // keeps right clicks for its own menu.
 #include "os/linux/XEmbedTray.h"
 
-#include <QtGui/qguiapplication_platform.h>
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -17,12 +16,15 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <xcb/xproto.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include "os/linux/X11.h"
 
 namespace os::xembed {
 namespace {
@@ -36,10 +38,11 @@ constexpr int RequestedSize = 22;
 // keep it out of sight.
 constexpr int MinimumSize = 16;
 
-Display* XDisplay() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->display() : nullptr;
-}
+using x11::XDisplay;
+
+// A tray that hands the icon straight back to the root window each time is
+// asked this many times, then left alone until a new manager announces itself.
+constexpr int MaxRedocks = 3;
 
 Atom SelectionAtom(Display* dpy) {
     const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(dpy));
@@ -51,17 +54,9 @@ Window TrayOwner(Display* dpy) { return XGetSelectionOwner(dpy, SelectionAtom(dp
 // A manager that composites its icons names a visual with alpha; an icon
 // window of another depth is shown on the tray's own background.
 bool TrayVisualHasAlpha(Display* dpy, Window owner) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    VisualID visual = 0;
-    if (XGetWindowProperty(dpy, owner, XInternAtom(dpy, "_NET_SYSTEM_TRAY_VISUAL", False), 0, 1, False, XA_VISUALID,
-                           &type, &format, &count, &after, &data) == Success &&
-        data) {
-        if (format == 32 && count == 1) visual = static_cast<VisualID>(*reinterpret_cast<const unsigned long*>(data));
-        XFree(data);
-    }
+    const std::vector<long> visuals =
+        x11::Property32(dpy, owner, XInternAtom(dpy, "_NET_SYSTEM_TRAY_VISUAL", False), XA_VISUALID, 1);
+    const VisualID visual = visuals.empty() ? 0 : static_cast<VisualID>(visuals[0]);
     if (!visual) return false;
     XVisualInfo wanted{};
     wanted.visualid = visual;
@@ -109,7 +104,19 @@ public:
         update();
     }
 
+    // Trays that show the icon's name (as its tooltip or title) read the
+    // window's name: it is the tooltip's text.
+    void SetTip(const QString& tip) {
+        setToolTip(tip);
+        setWindowTitle(tip);
+    }
+
 protected:
+    // The tray may give the icon its size after the first paint; Qt then
+    // does not always paint again by itself, and the old picture would stay
+    // in a corner of the larger window.
+    void resizeEvent(QResizeEvent*) override { update(); }
+
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         if (FAlpha) {
@@ -144,8 +151,12 @@ private:
 namespace {
 
 // Follows the tray managers for every icon: a new manager announces itself
-// with MANAGER on the root window; a manager that ends hands its icons back
-// to the root window (they are in its save-set).
+// with MANAGER on the root window, and every such announcement is docked
+// into, whatever its window id (a tray that restarts may get the old one
+// again); a manager that ends hands its icons back to the root window (they
+// are in its save-set). An icon handed back while a manager still owns the
+// selection docks again, a few times at most; one left with no manager is
+// unmapped.
 class Tracker : public QObject, public QAbstractNativeEventFilter {
 public:
     static Tracker& Get() {
@@ -158,14 +169,21 @@ public:
         FIcons.insert(icon);
     }
     void Remove(TrayIcon* icon) { FIcons.erase(icon); }
+    void Listen(std::function<void()> onManager) {
+        Watch();
+        FListeners.push_back(std::move(onManager));
+    }
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-        if (type != "xcb_generic_event_t" || FIcons.empty()) return false;
+        if (type != "xcb_generic_event_t" || (FIcons.empty() && FListeners.empty())) return false;
         const auto* ev = static_cast<const xcb_generic_event_t*>(message);
         switch (ev->response_type & 0x7f) {
             case XCB_CLIENT_MESSAGE: {
                 const auto* cm = reinterpret_cast<const xcb_client_message_event_t*>(ev);
-                if (cm->format == 32 && cm->type == FManager && cm->data.data32[1] == FSelection) Schedule();
+                if (cm->format == 32 && cm->type == FManager && cm->data.data32[1] == FSelection) {
+                    FAnnounced = true;
+                    Schedule();
+                }
                 break;
             }
             case XCB_REPARENT_NOTIFY:
@@ -216,22 +234,38 @@ private:
     void Recheck() {
         Display* dpy = XDisplay();
         if (!dpy) return;
+        const bool announced = FAnnounced;
+        FAnnounced = false;
         const Window owner = TrayOwner(dpy);
         const Window root = DefaultRootWindow(dpy);
         for (TrayIcon* icon : std::set<TrayIcon*>(FIcons)) {
             const Window w = icon->WindowId();
             const Window parent = w ? ParentOf(dpy, w) : 0;
             if (owner != None && owner != icon->Manager()) {
+                icon->SetRedocks(0);
                 icon->Dock();  // a new manager
             } else if (parent == root || parent == 0) {
-                // Its manager let it go; a manager that bounced it would
-                // only bounce it again.
-                icon->Undocked();
+                // Handed back to the root window: by a manager that ended,
+                // before one (maybe of the same id) announced itself, or by
+                // one that bounced it. An icon docked meanwhile is left alone:
+                // asked twice, a tray would take it once and the second
+                // request would hide it.
+                if (announced) icon->SetRedocks(0);
+                if (owner != None && icon->Redocks() < MaxRedocks) {
+                    icon->SetRedocks(icon->Redocks() + 1);
+                    icon->Dock();
+                } else {
+                    icon->Undocked();
+                }
             }
         }
+        if (announced && owner != None)
+            for (const std::function<void()>& listener : std::vector<std::function<void()>>(FListeners)) listener();
     }
 
     std::set<TrayIcon*> FIcons;
+    std::vector<std::function<void()>> FListeners;
+    bool FAnnounced = false;
     QPointer<QGuiApplication> FWatching;
     Atom FManager = 0;
     Atom FSelection = 0;
@@ -245,6 +279,8 @@ bool TrayManagerPresent() {
     return dpy && TrayOwner(dpy) != None;
 }
 
+void OnNewManager(std::function<void()> onManager) { Tracker::Get().Listen(std::move(onManager)); }
+
 TrayIcon::TrayIcon(ClickHandler onClick) : FOnClick(std::move(onClick)) { Tracker::Get().Add(this); }
 
 TrayIcon::~TrayIcon() { Tracker::Get().Remove(this); }
@@ -256,7 +292,7 @@ void TrayIcon::SetImage(const QIcon& image) {
 
 void TrayIcon::SetToolTip(const QString& tip) {
     FToolTip = tip;
-    if (FWindow) FWindow->setToolTip(tip);
+    if (FWindow) FWindow->SetTip(tip);
 }
 
 unsigned long TrayIcon::WindowId() const { return FWindow ? static_cast<unsigned long>(FWindow->winId()) : 0; }
@@ -274,7 +310,7 @@ bool TrayIcon::Dock() {
     if (!FWindow) {
         FWindow = std::make_unique<IconWindow>(alpha, FOnClick);
         FWindow->SetImage(FImage);
-        FWindow->setToolTip(FToolTip);
+        FWindow->SetTip(FToolTip);
     }
     const Window w = static_cast<Window>(FWindow->winId());
     const Atom info = XInternAtom(dpy, "_XEMBED_INFO", False);
@@ -302,7 +338,14 @@ bool TrayIcon::Dock() {
 }
 
 void TrayIcon::Undocked() {
-    if (FWindow) FWindow->hide();
+    if (!FWindow) return;
+    FWindow->hide();
+    // The tray mapped the window, not Qt, and the save-set maps it again on
+    // the root window: Qt's hide alone has been seen to leave it there.
+    if (Display* dpy = XDisplay()) {
+        XUnmapWindow(dpy, static_cast<Window>(FWindow->winId()));
+        XFlush(dpy);
+    }
 }
 
 }  // namespace os::xembed

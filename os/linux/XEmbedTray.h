@@ -14,6 +14,10 @@ namespace os::xembed {
 // A tray manager owns the selection of the application's screen now.
 bool TrayManagerPresent();
 
+// Calls `onManager` each time a tray manager announces that it has taken
+// the selection, once the icons have been docked into it.
+void OnNewManager(std::function<void()> onManager);
+
 class IconWindow;
 
 // Qt::LeftButton or Qt::RightButton, released over the icon.
@@ -41,6 +45,10 @@ public:
     unsigned long WindowId() const;
     // The manager the icon was last sent to.
     unsigned long Manager() const { return FManager; }
+    // How often the icon was docked again since its manager took it, having
+    // been handed back to the root window meanwhile.
+    int Redocks() const { return FRedocks; }
+    void SetRedocks(int n) { FRedocks = n; }
 
 private:
     ClickHandler FOnClick;
@@ -48,6 +56,7 @@ private:
     QString FToolTip;
     std::unique_ptr<IconWindow> FWindow;
     unsigned long FManager = 0;
+    int FRedocks = 0;
 };
 
 }  // namespace os::xembed

@@ -25,6 +25,8 @@ public:
     std::vector<Call> Calls;
     std::vector<std::string>* Events = nullptr;  // each call described here too, when set
     bool Accept = true;
+    // Adds are refused even when Accept holds (an icon that is there already).
+    bool RefuseAdds = false;
     os::CursorPoint Cursor{0, 0};
     std::intptr_t ExStyle = 0;
     // The application window's visibility (GWL_STYLE's WS_VISIBLE), which
@@ -45,7 +47,7 @@ public:
         // Message 0 is ignored by every window procedure that hands it on.
         c.WindowAlive = data.hWnd && PostWindowMessage(data.hWnd, 0, 0, 0);
         Record(c);
-        return Accept;
+        return Accept && !(RefuseAdds && command == os::NotifyIconCommand::Add);
     }
     std::intptr_t SetWindowLongA(void* window, int index, std::intptr_t value) override {
         Call c;

@@ -280,11 +280,131 @@ TEST_F(TryIconTest, AnEmptyTooltipOnAddPostsOneModifyEvenWhenTheAddFails) {
         Clear();
         shell.Accept = row.Accept;
         comp->SetTryIconActive(true);
-        EXPECT_EQ(events, (Events{"setwindowlong 128", "add '" + row.Tip + "'"}));
+        // A refused icon gives the taskbar entry back at once.
+        Events onAdd{"setwindowlong 128", "add '" + row.Tip + "'"};
+        if (!row.Accept) onAdd.push_back("setwindowlong 65536");
+        EXPECT_EQ(events, onAdd);
         events.clear();
         Pump();
         EXPECT_EQ(events, row.AfterLoop);
     }
+}
+
+// The taskbar entry goes for the icon only while the shell has the icon: a
+// refused icon (no notification area yet) leaves the entry and activation
+// changes alone, and the shell's TaskbarCreated, once a notification area
+// exists, adds it and applies both from then on, unless HideFromTaskBar was
+// set meanwhile.
+struct RefusedCase {
+    const char* Name;
+    std::function<void(TAboutComp&, RecordingShell&)> Before;   // before the icon goes on
+    std::function<void(TAboutComp&, RecordingShell&)> Between;  // refused, before the area comes
+    Events OnRefusal;                                           // switching on, refused
+    Events OnArrival;                                           // TaskbarCreated, then accepted
+    bool HiddenAfter;  // activation changes hide the application window at the end
+};
+
+void NoStep(TAboutComp&, RecordingShell&) {}
+
+const RefusedCase RefusedCases[] = {
+    {"the area comes later",
+     NoStep,
+     NoStep,
+     {"setwindowlong 128", "add 'tip'", "setwindowlong 65536"},
+     {"add 'tip'", "setwindowlong 128"},
+     true},
+    {"HideFromTaskBar set meanwhile stands",
+     NoStep,
+     [](TAboutComp& c, RecordingShell&) { c.SetHideFromTaskBar(false); },
+     {"setwindowlong 128", "add 'tip'", "setwindowlong 65536"},
+     {"add 'tip'"},
+     true},
+    {"hidden from the taskbar before: stays hidden",
+     [](TAboutComp& c, RecordingShell&) { c.SetHideFromTaskBar(true); },
+     NoStep,
+     {"add 'tip'"},
+     {"add 'tip'"},
+     true},
+    {"still refused when the area comes",
+     NoStep,
+     [](TAboutComp&, RecordingShell& s) { s.Accept = false; },
+     {"setwindowlong 128", "add 'tip'", "setwindowlong 65536"},
+     {"add 'tip'"},
+     false},
+    {"switched off before the area comes",
+     NoStep,
+     [](TAboutComp& c, RecordingShell&) { c.SetTryIconActive(false); },
+     {"setwindowlong 128", "add 'tip'", "setwindowlong 65536"},
+     {},
+     false},
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.Name; }
+
+class RefusedIcon : public TryIconTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedIcon, KeepsTheTaskbarEntryUntilTheIconIsIn) {
+    const RefusedCase& c = GetParam();
+    comp->SetTryIconToolTip("tip");
+    c.Before(*comp, shell);
+    Clear();
+    shell.Accept = false;
+    comp->SetTryIconActive(true);
+    EXPECT_EQ(events, c.OnRefusal);
+    const THandle wnd = comp->TryIconWindow();
+    // Refused: activation changes leave the application window alone.
+    Clear();
+    ASSERT_TRUE(PostWindowMessage(wnd, 28, 1, 0));
+    ASSERT_TRUE(PostWindowMessage(wnd, 28, 0, 0));
+    Pump();
+    EXPECT_EQ(events, Events{});
+
+    shell.Accept = true;
+    c.Between(*comp, shell);
+    Clear();
+    TMessage created{RecordingShell::MessageNumber("TaskbarCreated"), 0, 0, 0};
+    if (comp->TryIconWindow())
+        ASSERT_TRUE(PostWindowMessage(comp->TryIconWindow(), created.Msg, 0, 0));
+    else
+        comp->TryIconWndProc(created);
+    Pump();
+    EXPECT_EQ(events, c.OnArrival);
+
+    Clear();
+    TMessage activate{28, 1, 0, 0};
+    if (comp->TryIconWindow())
+        ASSERT_TRUE(PostWindowMessage(comp->TryIconWindow(), 28, 1, 0));
+    else
+        comp->TryIconWndProc(activate);
+    Pump();
+    EXPECT_EQ(events, c.HiddenAfter ? Events{"showwindow 0"} : Events{});
+}
+
+INSTANTIATE_TEST_SUITE_P(TryIcon, RefusedIcon, ::testing::ValuesIn(RefusedCases), CaseName<RefusedCase>);
+
+// A TaskbarCreated that finds the icon still there (sent by someone else):
+// the shell refuses the second add but still changes the icon, so the icon
+// counts as shown and activation changes go on hiding the application window.
+TEST_F(TryIconTest, AnIconStillThereAfterARefusedAddStaysShown) {
+    comp->SetTryIconToolTip("tip");
+    comp->SetTryIconActive(true);
+    Clear();
+    shell.RefuseAdds = true;
+    ASSERT_TRUE(PostWindowMessage(comp->TryIconWindow(), RecordingShell::MessageNumber("TaskbarCreated"), 0, 0));
+    Pump();
+    EXPECT_EQ(events, (Events{"add 'tip'", "modify 'tip'"}));
+    Clear();
+    ASSERT_TRUE(PostWindowMessage(comp->TryIconWindow(), 28, 0, 0));
+    Pump();
+    EXPECT_EQ(events, Events{"showwindow 0"});
+    // Refused both ways: gone, and the taskbar entry stays from now on.
+    shell.Accept = false;
+    ASSERT_TRUE(PostWindowMessage(comp->TryIconWindow(), RecordingShell::MessageNumber("TaskbarCreated"), 0, 0));
+    Pump();
+    Clear();
+    ASSERT_TRUE(PostWindowMessage(comp->TryIconWindow(), 28, 1, 0));
+    Pump();
+    EXPECT_EQ(events, Events{});
 }
 
 struct WndProcCase {

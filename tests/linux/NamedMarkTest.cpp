@@ -175,6 +175,47 @@ TEST_F(NamedMarkTest, KilledHolderDropsItsReference) {
     EXPECT_NE(Marks().Find("OnlyOneAlone"), 0u);
 }
 
+// A process of the same user that keeps an exclusive lock on a mark's file
+// (flock -x FILE sleep 30) neither hangs a starting copy nor lets it in:
+// the locked file is a mark, and Add gives up at once instead of waiting
+// for the lock, adding no reference.
+TEST_F(NamedMarkTest, AnExclusiveLockIsAMarkAndAddNeverWaitsForIt) {
+    ASSERT_EQ(mkdir(MarkDir().c_str(), 0700), 0);
+    const std::string file = MarkDir() + "/onlyonelocked";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t locker = fork();
+    ASSERT_GE(locker, 0);
+    if (locker == 0) {
+        // flock(1) takes the lock, then runs the shell, which says so. In a
+        // process group of its own: the lock goes with the whole group.
+        setpgid(0, 0);
+        dup2(ready[1], 1);
+        close(ready[0]);
+        execlp("flock", "flock", "-x", file.c_str(), "sh", "-c", "echo locked; exec sleep 30", nullptr);
+        _exit(127);
+    }
+    close(ready[1]);
+    char word[8] = {};
+    ASSERT_EQ(read(ready[0], word, 7), 7);
+    close(ready[0]);
+    ASSERT_STREQ(word, "locked\n");
+
+    EXPECT_NE(Marks().Find("OnlyOneLocked"), 0u) << "a file someone keeps locked is a mark";
+    const os::MarkId added = Marks().Add("OnlyOneLocked");
+    int status = 0;
+    const pid_t ended = waitpid(locker, &status, WNOHANG);
+    EXPECT_EQ(ended, 0) << "Add came back only when the lock was gone";
+    EXPECT_EQ(added, 0u) << "Add took a reference on a file another process keeps locked";
+    kill(-locker, SIGKILL);
+    if (ended == 0) waitpid(locker, &status, 0);
+    // The lock gone, the name works as any other.
+    const os::MarkId later = Marks().Add("OnlyOneLocked");
+    EXPECT_NE(later, 0u);
+    Marks().Delete(later);
+    EXPECT_EQ(Marks().Find("OnlyOneLocked"), 0u);
+}
+
 // Names made of what a title may hold: each is one file directly in the mark
 // directory, nothing appears anywhere else, and names that differ (other
 // than in letter case) are different marks.

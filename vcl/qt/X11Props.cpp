@@ -1,22 +1,21 @@
 // The X11 properties Qt has no call for. Kept apart because Xlib's macros
 // (Status, None, Bool) must not meet the library's headers.
-#include <QtGui/qguiapplication_platform.h>
-#include <QGuiApplication>
 #include <QWidget>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "vcl/qt/Private.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "os/linux/X11.h"
+
 void qtbridge::SetX11IconName(QWidget* window, const String& name) {
-    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !window) return;
-    Display* display = x11->display();
-    if (!display) return;
+    Display* display = os::x11::XDisplay();
+    if (!display || !window) return;
     const Window id = static_cast<Window>(window->winId());
     // WM_ICON_NAME is a STRING property, Latin-1 by the ICCCM.
     const QByteArray latin1 = ToQ(name).toLatin1();
@@ -28,10 +27,8 @@ void qtbridge::SetX11IconName(QWidget* window, const String& name) {
 }
 
 void qtbridge::SetX11FixedFrame(QWidget* window) {
-    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !window) return;
-    Display* display = x11->display();
-    if (!display) return;
+    Display* display = os::x11::XDisplay();
+    if (!display || !window) return;
     const Window id = static_cast<Window>(window->winId());
     const Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
     // flags, functions, decorations, input mode, status
@@ -39,16 +36,9 @@ void qtbridge::SetX11FixedFrame(QWidget* window) {
     enum : unsigned long { FuncAll = 1, FuncResize = 2, FuncMaximize = 16 };
     enum : unsigned long { DecorAll = 1, DecorResize = 4, DecorMaximize = 64 };
     unsigned long hints[5] = {0, 0, 0, 0, 0};
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, id, motif, 0, 5, False, motif, &type, &format, &count, &after, &data) == Success &&
-        data) {
-        if (format == 32)
-            for (unsigned long i = 0; i < count && i < 5; ++i) hints[i] = reinterpret_cast<unsigned long*>(data)[i];
-        XFree(data);
-    }
+    const std::vector<long> stored = os::x11::Property32(display, id, motif, motif, 5);
+    const std::size_t count = stored.size();
+    for (std::size_t i = 0; i < count; ++i) hints[i] = static_cast<unsigned long>(stored[i]);
     unsigned long wanted[5] = {hints[0], hints[1], hints[2], hints[3], hints[4]};
     // With the "all" bit the listed functions are the ones taken away.
     if (!(wanted[0] & HintFunctions)) {
