@@ -175,10 +175,15 @@ TEST_F(Win32Accessible, TheClientAreaListsTheLabelsAndTheWindowsAndNamesTheBoxBy
     EXPECT_TRUE(FAILED(box->get_accName(msaa::Id(CHILDID_SELF), &name)));
 }
 
-std::vector<std::pair<HWND, LONG>>* recorded = nullptr;
+struct TEvent {
+    DWORD Event;
+    HWND Wnd;
+    LONG Object, Child;
+};
+std::vector<TEvent>* recorded = nullptr;
 
-void CALLBACK Record(HWINEVENTHOOK, DWORD, HWND wnd, LONG object, LONG child, DWORD, DWORD) {
-    if (recorded && object == OBJID_CLIENT) recorded->emplace_back(wnd, child);
+void CALLBACK Record(HWINEVENTHOOK, DWORD event, HWND wnd, LONG object, LONG child, DWORD, DWORD) {
+    if (recorded) recorded->push_back(TEvent{event, wnd, object, child});
 }
 
 // As the system's labels do: a new caption raises one name change for its
@@ -192,33 +197,38 @@ TEST_F(Win32Accessible, ACaptionChangeRaisesOneNameChangeForItsChildAndTheSameCa
     TLabel* onPanel = AddLabel(panel, 8, 10, "Line");
     form->Show();
     ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(Wnd(form.get())) != FALSE; }));
-    std::vector<std::pair<HWND, LONG>> names, announcements;
-    HWINEVENTHOOK nameHook = SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, nullptr, Record,
-                                             GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
-    ASSERT_NE(nameHook, nullptr);
-    recorded = &names;
+    Application->ProcessMessages();
+    // Every event the process raises from here on.
+    std::vector<TEvent> events;
+    HWINEVENTHOOK hook =
+        SetWinEventHook(EVENT_MIN, EVENT_MAX, nullptr, Record, GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+    ASSERT_NE(hook, nullptr);
+    recorded = &events;
     figure->SetCaption("Free : 2 Mb");
     figure->SetCaption("Free : 2 Mb");
-    figure->SetCaption("Free : 3 Mb");
+    figure->SetCaption("Free : 10 Mb");  // longer: the label grows too
     onPanel->SetCaption("Line 2");
     // Out-of-context events come with the messages.
-    PumpUntil([&] { return names.size() >= 3; }, 3000);
-    Application->ProcessMessages();
-    recorded = nullptr;
-    UnhookWinEvent(nameHook);
-    const std::vector<std::pair<HWND, LONG>> expected = {
-        {Wnd(form.get()), 2}, {Wnd(form.get()), 2}, {Wnd(panel), 1}};
-    EXPECT_EQ(names, expected);
-
-    // No alert or live-region event of its own, whatever the caption does.
-    HWINEVENTHOOK otherHook = SetWinEventHook(EVENT_SYSTEM_ALERT, EVENT_SYSTEM_ALERT, nullptr, Record,
-                                              GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
-    recorded = &announcements;
-    figure->SetCaption("Free : 4 Mb");
+    const auto names = [&] {
+        std::vector<std::pair<HWND, LONG>> list;
+        for (const TEvent& e : events)
+            if (e.Event == EVENT_OBJECT_NAMECHANGE && e.Object == OBJID_CLIENT) list.emplace_back(e.Wnd, e.Child);
+        return list;
+    };
+    PumpUntil([&] { return names().size() >= 3; }, 3000);
     for (int i = 0; i < 10; ++i) Application->ProcessMessages();
     recorded = nullptr;
-    if (otherHook) UnhookWinEvent(otherHook);
-    EXPECT_TRUE(announcements.empty());
+    UnhookWinEvent(hook);
+    const std::vector<std::pair<HWND, LONG>> expected = {{Wnd(form.get()), 2}, {Wnd(form.get()), 2}, {Wnd(panel), 1}};
+    EXPECT_EQ(names(), expected);
+    for (const TEvent& e : events) {
+        // No alert and no live region of its own: the reader reads the
+        // figure when the user goes to it.
+        EXPECT_NE(e.Event, static_cast<DWORD>(EVENT_SYSTEM_ALERT));
+        EXPECT_NE(e.Event, 0x8019u) << "EVENT_OBJECT_LIVEREGIONCHANGED";
+        if (e.Object == OBJID_CLIENT && e.Child != CHILDID_SELF)
+            EXPECT_EQ(e.Event, static_cast<DWORD>(EVENT_OBJECT_NAMECHANGE)) << std::hex << e.Event;
+    }
 }
 
 // Escape closes a modal form, as the Cancel of a dialog box does, from the
@@ -274,8 +284,11 @@ TEST_F(Win32Accessible, AFontLargerThanItsBitmapFaceHasIsDrawnInAScalableFace) {
         const char* Face;
         int Height;
         bool Replaced;
-    } cases[] = {{"MS Sans Serif", -11, false}, {"MS Sans Serif", -22, true}, {"MS Sans Serif", -25, true},
-                 {"Tahoma", -22, false}, {"Tahoma", -40, false}};
+    } cases[] = {{"MS Sans Serif", -11, false},
+                 {"MS Sans Serif", -22, true},
+                 {"MS Sans Serif", -25, true},
+                 {"Tahoma", -22, false},
+                 {"Tahoma", -40, false}};
     for (const Case& c : cases) {
         TFont font;
         font.SetName(c.Face);
@@ -285,8 +298,7 @@ TEST_F(Win32Accessible, AFontLargerThanItsBitmapFaceHasIsDrawnInAScalableFace) {
         int height = 0;
         const std::string face = FaceOf(made, &height);
         DeleteObject(made);
-        SCOPED_TRACE(std::string(c.Face) + " " + std::to_string(c.Height) + ": " + face + " " +
-                     std::to_string(height));
+        SCOPED_TRACE(std::string(c.Face) + " " + std::to_string(c.Height) + ": " + face + " " + std::to_string(height));
         EXPECT_EQ(face != c.Face, c.Replaced);
         EXPECT_GE(height * 10, -c.Height * 9);
         if (c.Replaced) {

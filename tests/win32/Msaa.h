@@ -24,11 +24,10 @@ inline VARIANT Id(long id) {
 
 inline std::string Narrow(BSTR text) {
     if (!text) return {};
-    const int n = WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(SysStringLen(text)), nullptr, 0, nullptr,
-                                      nullptr);
+    const int n =
+        WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(SysStringLen(text)), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(n), '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(SysStringLen(text)), &out[0], n, nullptr, nullptr);
+    if (n > 0) WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(SysStringLen(text)), &out[0], n, nullptr, nullptr);
     return out;
 }
 
@@ -57,8 +56,8 @@ public:
 
     static Object FromWindow(HWND wnd, LONG objectId, HRESULT* result = nullptr) {
         IAccessible* p = nullptr;
-        const HRESULT hr = AccessibleObjectFromWindow(wnd, static_cast<DWORD>(objectId), IID_Accessible,
-                                                      reinterpret_cast<void**>(&p));
+        const HRESULT hr =
+            AccessibleObjectFromWindow(wnd, static_cast<DWORD>(objectId), IID_Accessible, reinterpret_cast<void**>(&p));
         if (result) *result = hr;
         return Object(SUCCEEDED(hr) ? p : nullptr);
     }

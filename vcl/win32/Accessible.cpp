@@ -176,8 +176,7 @@ struct TContainerAccessible : TAccessible {
     TControl* Child(const VARIANT& id) const {
         if (id.vt != VT_I4 || id.lVal <= 0) return nullptr;
         const std::vector<TControl*> list = ReadableChildren(Container());
-        return static_cast<std::size_t>(id.lVal) <= list.size() ? list[static_cast<std::size_t>(id.lVal) - 1]
-                                                                 : nullptr;
+        return static_cast<std::size_t>(id.lVal) <= list.size() ? list[static_cast<std::size_t>(id.lVal) - 1] : nullptr;
     }
 
     // What the call is about: the object itself (S_OK, *control null), a
@@ -436,8 +435,7 @@ const TLabel* LabelInFront(const TControl* control) {
     for (int i = 0; i < parent->ControlCount(); ++i) {
         const auto* l = dynamic_cast<const TLabel*>(parent->Controls(i));
         if (!l || !l->Visible()) continue;
-        const bool sameLine =
-            l->Top() < control->Top() + control->Height() && control->Top() < l->Top() + l->Height();
+        const bool sameLine = l->Top() < control->Top() + control->Height() && control->Top() < l->Top() + l->Height();
         const int right = l->Left() + l->Width();
         if (sameLine && right <= control->Left() && (!best || right > best->Left() + best->Width())) best = l;
     }
