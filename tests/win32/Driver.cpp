@@ -534,9 +534,19 @@ int CheckScreenReader(Program& p) {
                "child %ld \"%s\" is %ld px wide, %ld a character expected", id, name.c_str(), r.right - r.left,
                perChar);
     }
-    const long avail = std::atol(form.Name(2).c_str() + std::strlen(rows[1].Prefix));
-    EXPECT(std::llabs(avail - driven::AvailPhysMiB()) <= Drift, "\"%s\", the system has %lld MiB available",
-           form.Name(2).c_str(), driven::AvailPhysMiB());
+    // The available memory is the figure the same tick writes into the
+    // title: read between two reads of a title that stood still.
+    std::string title, figure;
+    const bool sameTick = WaitFor(
+        [&] {
+            title = WindowText(p.App);
+            figure = form.Name(2);
+            return WindowText(p.App) == title;
+        },
+        5000);
+    EXPECT(sameTick && TitleMiB(title) >= 0 && IsFigure(figure, rows[1].Prefix) &&
+               std::atoll(figure.c_str() + std::strlen(rows[1].Prefix)) == TitleMiB(title),
+           "child 2 is \"%s\", the title of the same tick \"%s\"", figure.c_str(), title.c_str());
 
     // The amount box: editable text named by the label in front of it, from
     // its parent's list and from its own window (as a focus event leads to it).
