@@ -100,6 +100,18 @@ TEST_F(Win32Accessible, TheClientAreaListsTheLabelsAndTheWindowsAndNamesTheBoxBy
     EXPECT_EQ(r.top, origin.y + 62);
     EXPECT_EQ(r.right - r.left, inFront->Width());
     EXPECT_EQ(r.bottom - r.top, inFront->Height());
+    // AccessibleChildren, which screen readers also walk a list with: the
+    // labels as child ids, the box and the panel as objects.
+    VARIANT children[8];
+    LONG obtained = 0;
+    ASSERT_EQ(AccessibleChildren(client.Get(), 0, 7, children, &obtained), S_OK);
+    ASSERT_EQ(obtained, 7);
+    for (LONG i = 0; i < obtained; ++i) {
+        const bool window = i == 4 || i == 5;
+        EXPECT_EQ(children[i].vt, window ? VT_DISPATCH : VT_I4) << i;
+        if (children[i].vt == VT_I4) EXPECT_EQ(children[i].lVal, i + 1);
+        VariantClear(&children[i]);
+    }
     // Out of range.
     EXPECT_EQ(client.Name(8, &hr), "");
     EXPECT_EQ(hr, E_INVALIDARG);

@@ -727,6 +727,8 @@ int CheckKeyboard(Program& p) {
         const char* keys = k == 0 ? "Shift+F10" : "the Menu key";
         const RECT& boxMenu = boxMenus[k++];
         const RECT r = MenuFromKeys(chord);
+        std::printf("%s: the box's menu %ld px high, the form's %ld px at %ld, %ld\n", keys,
+                    boxMenu.bottom - boxMenu.top, r.bottom - r.top, r.left, r.top);
         EXPECT(!IsRectEmpty(&r), "%s on the form opened no menu", keys);
         if (IsRectEmpty(&r)) continue;
         // At the client area's corner (the window manager may shift it a little).
