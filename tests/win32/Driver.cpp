@@ -9,6 +9,8 @@
 
 #include <psapi.h>
 
+#include "tests/win32/Msaa.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -431,6 +433,408 @@ int CheckAbout(Program& p) {
     return failures ? 1 : 0;
 }
 
+// ---- what a screen reader reads, and the keyboard ----
+
+// Handles the driver's own messages (out-of-context event hooks are called
+// from them) until `done` holds, moving the available memory meanwhile as
+// TitleFollowsMemory does, so that the program's figures change.
+template <typename F>
+bool PumpWhileMemoryMoves(F done, DWORD ms) {
+    const SIZE_T size = SIZE_T{32} << 20;
+    std::vector<void*> blocks;
+    ULONGLONG next = 0;
+    const bool held = WaitFor(
+        [&] {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+            if (done()) return true;
+            if (GetTickCount64() >= next && blocks.size() < 20) {
+                next = GetTickCount64() + 500;
+                if (auto* block = static_cast<volatile char*>(
+                        VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE))) {
+                    for (SIZE_T i = 0; i < size; i += 4096) block[i] = 1;
+                    blocks.push_back(const_cast<char*>(block));
+                }
+            }
+            return false;
+        },
+        ms);
+    for (void* block : blocks) VirtualFree(block, 0, MEM_RELEASE);
+    return held;
+}
+
+// The name changes the program raised for its form's client area, by child id.
+struct NameChanges {
+    HWND Form = nullptr;
+    std::vector<LONG> Children;  // for the form's client area, in order
+    int Others = 0;              // for other windows or objects (the title's window)
+};
+NameChanges* watchedNames = nullptr;
+void CALLBACK OnNameChange(HWINEVENTHOOK, DWORD, HWND wnd, LONG object, LONG child, DWORD, DWORD) {
+    if (!watchedNames) return;
+    if (wnd == watchedNames->Form && object == OBJID_CLIENT)
+        watchedNames->Children.push_back(child);
+    else
+        ++watchedNames->Others;
+}
+
+bool IsFigure(const std::string& name, const char* prefix) {
+    const std::size_t n = std::strlen(prefix);
+    if (name.compare(0, n, prefix) != 0 || name.size() < n + 4 || name.compare(name.size() - 3, 3, " Mb") != 0)
+        return false;
+    for (std::size_t i = n; i < name.size() - 3; ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    return true;
+}
+
+// The main window and the about box read from this process, as a screen
+// reader reads them: the client area's object, its children by id, their
+// roles, names and places, the box named by its label, and a name-change
+// event for a figure that changed and none for those that stayed.
+int CheckScreenReader(Program& p) {
+    if (!p.WaitForApplicationWindow() || !p.Edit) return std::printf("no first tick or no edit box\n"), 1;
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    HRESULT hr = S_OK;
+    msaa::Object form = msaa::Object::FromWindow(p.Form, OBJID_CLIENT, &hr);
+    EXPECT(form, "AccessibleObjectFromWindow(form, OBJID_CLIENT) failed: 0x%08lx", static_cast<unsigned long>(hr));
+    if (!form) return 1;
+    EXPECT(form.Name() == "Pelvorin", "the client area is named \"%s\"", form.Name().c_str());
+    EXPECT(form.Role() == ROLE_SYSTEM_CLIENT, "the client area's role is %ld", form.Role());
+    // The system's own object would count the child windows only (1).
+    const long count = form.ChildCount(&hr);
+    EXPECT(count == 8, "%ld children (0x%08lx), expected the seven labels and the box", count,
+           static_cast<unsigned long>(hr));
+    if (count != 8) return 1;
+    struct Row {
+        const char* Prefix;  // of a figure; the last row is the box's label
+        int Top;
+    } rows[] = {{"Total Memory  : ", 0},  {"Ridi  Zurory  : ", 13}, {"Swap file     : ", 27}, {"Avail. page   : ", 40},
+                {"Disk usage    : ", 54}, {"Total MemoryV : ", 68}, {"Try to free  :", 88}};
+    POINT origin{0, 0};
+    ClientToScreen(p.Form, &origin);
+    long perChar = 0;
+    for (int i = 0; i < 7; ++i) {
+        const long id = i + 1;
+        const std::string name = form.Name(id, &hr);
+        EXPECT(i == 6 ? name == rows[i].Prefix : IsFigure(name, rows[i].Prefix), "child %ld is named \"%s\" (0x%08lx)",
+               id, name.c_str(), static_cast<unsigned long>(hr));
+        EXPECT(form.Role(id) == ROLE_SYSTEM_STATICTEXT, "child %ld \"%s\": role %ld", id, name.c_str(), form.Role(id));
+        HRESULT childHr = S_OK;
+        EXPECT(!form.Child(id, &childHr) && childHr == S_FALSE, "child %ld: get_accChild gave 0x%08lx, not S_FALSE", id,
+               static_cast<unsigned long>(childHr));
+        // Where the label is drawn: at its place in the layout, as wide as
+        // its caption in the fixed-pitch face.
+        const RECT r = form.Location(id);
+        EXPECT(r.left == origin.x + S(8) && r.top == origin.y + S(rows[i].Top),
+               "child %ld at %ld, %ld on the screen, expected %ld, %ld", id, r.left, r.top, origin.x + S(8),
+               origin.y + S(rows[i].Top));
+        EXPECT(r.bottom > r.top && r.bottom - r.top <= S(20), "child %ld is %ld px high", id, r.bottom - r.top);
+        if (perChar == 0 && !name.empty()) perChar = (r.right - r.left) / static_cast<long>(name.size());
+        EXPECT(perChar > 0 && r.right - r.left == perChar * static_cast<long>(name.size()),
+               "child %ld \"%s\" is %ld px wide, %ld a character expected", id, name.c_str(), r.right - r.left,
+               perChar);
+    }
+    // The available memory is the figure the same tick writes into the
+    // title: read between two reads of a title that stood still.
+    std::string title, figure;
+    const bool sameTick = WaitFor(
+        [&] {
+            title = WindowText(p.App);
+            figure = form.Name(2);
+            return WindowText(p.App) == title;
+        },
+        5000);
+    EXPECT(sameTick && TitleMiB(title) >= 0 && IsFigure(figure, rows[1].Prefix) &&
+               std::atoll(figure.c_str() + std::strlen(rows[1].Prefix)) == TitleMiB(title),
+           "child 2 is \"%s\", the title of the same tick \"%s\"", figure.c_str(), title.c_str());
+
+    // The amount box: editable text named by the label in front of it, from
+    // its parent's list and from its own window (as a focus event leads to it).
+    RECT editRect;
+    GetWindowRect(p.Edit, &editRect);
+    msaa::Object fromParent = form.Child(8, &hr);
+    EXPECT(fromParent, "get_accChild(8) gave no object (0x%08lx)", static_cast<unsigned long>(hr));
+    msaa::Object fromWindow = msaa::Object::FromWindow(p.Edit, OBJID_CLIENT, &hr);
+    EXPECT(fromWindow, "AccessibleObjectFromWindow(box) failed: 0x%08lx", static_cast<unsigned long>(hr));
+    for (const msaa::Object* box : {&fromParent, &fromWindow}) {
+        if (!*box) continue;
+        const char* how = box == &fromParent ? "from the form" : "from its window";
+        EXPECT(box->Name() == "Try to free  :", "the box %s is named \"%s\"", how, box->Name().c_str());
+        EXPECT(box->Role() == ROLE_SYSTEM_TEXT, "the box %s has role %ld", how, box->Role());
+        EXPECT(box->Value() == WindowText(p.Edit), "the box %s has the value \"%s\", it shows \"%s\"", how,
+               box->Value().c_str(), WindowText(p.Edit).c_str());
+        const RECT r = box->Location();
+        EXPECT(EqualRect(&r, &editRect), "the box %s at %ld, %ld - %ld, %ld, its window at %ld, %ld - %ld, %ld", how,
+               r.left, r.top, r.right, r.bottom, editRect.left, editRect.top, editRect.right, editRect.bottom);
+    }
+    EXPECT(form.Name(8) == "Try to free  :", "child 8 is named \"%s\"", form.Name(8).c_str());
+
+    // Figures change as the memory moves: a name change for the label whose
+    // caption changed, none for the labels whose caption stays (the machine's
+    // total, the address space, the box's label).
+    NameChanges seen;
+    seen.Form = p.Form;
+    watchedNames = &seen;
+    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, nullptr, OnNameChange,
+                                         p.Info.dwProcessId, 0, WINEVENT_OUTOFCONTEXT);
+    EXPECT(hook != nullptr, "SetWinEventHook failed (%lu)", GetLastError());
+    const std::string before = form.Name(2);
+    const ULONGLONG start = GetTickCount64();
+    const auto sawChild2 = [&] { return std::count(seen.Children.begin(), seen.Children.end(), 2L) > 0; };
+    const bool changed = PumpWhileMemoryMoves(sawChild2, 10000);
+    // Three more ticks, the memory left alone.
+    const ULONGLONG quiet = GetTickCount64() + 1500;
+    WaitFor(
+        [&] {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+            return GetTickCount64() >= quiet;
+        },
+        5000);
+    const long ticks = static_cast<long>((GetTickCount64() - start) / 500) + 2;
+    const std::string after = form.Name(2);
+    if (hook) UnhookWinEvent(hook);
+    watchedNames = nullptr;
+    std::printf("name changes for the form's children:");
+    for (LONG c : seen.Children) std::printf(" %ld", c);
+    std::printf("; %d for other objects; \"%s\" -> \"%s\"\n", seen.Others, before.c_str(), after.c_str());
+    EXPECT(changed, "no EVENT_OBJECT_NAMECHANGE for child 2 reached this process (\"%s\" -> \"%s\")", before.c_str(),
+           after.c_str());
+    if (changed) EXPECT(after != before, "child 2 still reads \"%s\" after its name-change event", after.c_str());
+    for (LONG c : seen.Children) EXPECT(c >= 1 && c <= 7, "a name change for child %ld", c);
+    for (long still : {1L, 5L, 7L})
+        EXPECT(std::count(seen.Children.begin(), seen.Children.end(), still) == 0,
+               "a name change for child %ld \"%s\", whose caption stays", still, form.Name(still).c_str());
+    EXPECT(std::count(seen.Children.begin(), seen.Children.end(), 2L) <= ticks,
+           "%ld name changes for child 2 in %ld ticks",
+           static_cast<long>(std::count(seen.Children.begin(), seen.Children.end(), 2L)), ticks);
+
+    // The about box: its client area holds the panel, which holds the
+    // heading and the nine lines.
+    EXPECT(Choose(p, 3), "the popup menu did not open or close");
+    HWND about = nullptr;
+    EXPECT(WaitFor([&] { return (about = AboutBox(p)) != nullptr; }, 5000), "no window \"About\"");
+    if (!about) return 1;
+    msaa::Object box = msaa::Object::FromWindow(about, OBJID_CLIENT, &hr);
+    EXPECT(box, "AccessibleObjectFromWindow(about box) failed: 0x%08lx", static_cast<unsigned long>(hr));
+    if (!box) return 1;
+    EXPECT(box.Name() == "About", "the about box's client area is named \"%s\"", box.Name().c_str());
+    EXPECT(box.ChildCount() == 1, "the about box has %ld children, expected the panel", box.ChildCount());
+    msaa::Object panel = box.Child(1, &hr);
+    EXPECT(panel, "get_accChild(1) of the about box gave no object (0x%08lx)", static_cast<unsigned long>(hr));
+    if (!panel) return 1;
+    EXPECT(panel.ChildCount() == 10, "the panel has %ld children, expected the heading and nine lines",
+           panel.ChildCount());
+    struct Line {
+        const char* Name;
+        int Left, Top;
+    } lines[] = {{"Memory Watch", 38, 1},
+                 {"Brevania - Vellmar", 8, 44},
+                 {"14 Quillon Row, Vellmar 40217", 8, 60},
+                 {"Tel/Fax : +00 555 0142 / +00 555 0143", 8, 76},
+                 {"EMail : hello@pelvorin.example", 8, 92},
+                 {"Web  : www.pelvorin.example", 8, 108},
+                 {"Product : Pelvorin", 8, 130},
+                 {"Version : " PELVORIN_VERSION_STRING, 8, 146},
+                 {"Copyright : (c) 2026 Pelvorin Works", 8, 162},
+                 {"Comments : ", 8, 178}};
+    POINT boxOrigin{0, 0};
+    ClientToScreen(about, &boxOrigin);
+    for (int i = 0; i < 10; ++i) {
+        const long id = i + 1;
+        EXPECT(panel.Name(id) == lines[i].Name, "about box line %ld is named \"%s\", expected \"%s\"", id,
+               panel.Name(id).c_str(), lines[i].Name);
+        EXPECT(panel.Role(id) == ROLE_SYSTEM_STATICTEXT, "about box line %ld: role %ld", id, panel.Role(id));
+        const RECT r = panel.Location(id);
+        EXPECT(r.left == boxOrigin.x + S(lines[i].Left) && r.top == boxOrigin.y + S(lines[i].Top) && r.right > r.left &&
+                   r.bottom > r.top,
+               "about box line %ld at %ld, %ld - %ld, %ld, expected it from %ld, %ld", id, r.left, r.top, r.right,
+               r.bottom, boxOrigin.x + S(lines[i].Left), boxOrigin.y + S(lines[i].Top));
+    }
+    PostMessageA(about, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT(WaitFor([&] { return !IsWindow(about); }, 5000), "the about box did not close");
+    // The box is gone: what this process still holds of it answers an
+    // error, and the program goes on.
+    LONG n = 0;
+    const HRESULT gone = panel->get_accChildCount(&n);
+    EXPECT(FAILED(gone), "the closed box's panel still answers (0x%08lx, %ld children)",
+           static_cast<unsigned long>(gone), n);
+    EXPECT(form.ChildCount() == 8, "the form's object stopped answering after the about box closed");
+    return failures ? 1 : 0;
+}
+
+// Real key presses (SendInput), as the user types them into the window in front.
+void Press(std::initializer_list<WORD> chord) {
+    std::vector<INPUT> in;
+    for (WORD key : chord) {
+        INPUT i{};
+        i.type = INPUT_KEYBOARD;
+        i.ki.wVk = key;
+        in.push_back(i);
+    }
+    for (auto it = chord.end(); it != chord.begin();) {
+        INPUT i{};
+        i.type = INPUT_KEYBOARD;
+        i.ki.wVk = *--it;
+        i.ki.dwFlags = KEYEVENTF_KEYUP;
+        in.push_back(i);
+    }
+    SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+}
+
+HWND ShownMenu() {
+    HWND menu = FindWindowA("#32768", nullptr);
+    return menu && IsWindowVisible(menu) ? menu : nullptr;
+}
+
+// Opens a context menu with the keys, reads where it stands, closes it
+// with Escape. An empty rectangle when none opened.
+RECT MenuFromKeys(std::initializer_list<WORD> chord) {
+    Press(chord);
+    HWND menu = nullptr;
+    RECT r{};
+    if (!WaitFor([&] { return (menu = ShownMenu()) != nullptr; }, 5000)) return r;
+    GetWindowRect(menu, &r);
+    Press({VK_ESCAPE});
+    WaitFor([&] { return !ShownMenu(); }, 5000);
+    return r;
+}
+
+// The keyboard alone: in the box, Shift+F10 and the Menu key open the box's
+// own edit menu; after Enter (the focus moves to the form) they open the
+// program's popup at the form's corner, whose "About" opens the about box,
+// and Escape closes the box.
+int CheckKeyboard(Program& p) {
+    if (!p.WaitForApplicationWindow() || !p.Edit) return std::printf("no first tick or no edit box\n"), 1;
+    EXPECT(WaitFor([&] { return GetForegroundWindow() == p.Form && p.FocusedWindow() == p.Edit; }, 5000),
+           "the form is not in front with the focus in the box");
+    POINT corner{0, 0};
+    ClientToScreen(p.Form, &corner);
+    RECT boxMenus[2];
+    int k = 0;
+    for (auto chord : {std::initializer_list<WORD>{VK_SHIFT, VK_F10}, std::initializer_list<WORD>{VK_APPS}}) {
+        const char* keys = k == 0 ? "Shift+F10" : "the Menu key";
+        const RECT r = boxMenus[k++] = MenuFromKeys(chord);
+        EXPECT(!IsRectEmpty(&r), "%s in the box opened no menu", keys);
+        EXPECT(p.FocusedWindow() == p.Edit, "after %s and Escape the focus is not in the box", keys);
+    }
+    // Enter on "0": nothing is freed, and the focus goes to the form.
+    SendMessageA(p.Edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("0"));
+    Press({VK_RETURN});
+    EXPECT(WaitFor([&] { return p.FocusedWindow() == p.Form; }, 5000), "after Enter the focus is not on the form");
+    k = 0;
+    for (auto chord : {std::initializer_list<WORD>{VK_SHIFT, VK_F10}, std::initializer_list<WORD>{VK_APPS}}) {
+        const char* keys = k == 0 ? "Shift+F10" : "the Menu key";
+        const RECT& boxMenu = boxMenus[k++];
+        const RECT r = MenuFromKeys(chord);
+        std::printf("%s: the box's menu %ld px high, the form's %ld px at %ld, %ld\n", keys,
+                    boxMenu.bottom - boxMenu.top, r.bottom - r.top, r.left, r.top);
+        EXPECT(!IsRectEmpty(&r), "%s on the form opened no menu", keys);
+        if (IsRectEmpty(&r)) continue;
+        // At the client area's corner (the window manager may shift it a little).
+        EXPECT(std::abs(r.left - corner.x) <= 4 && std::abs(r.top - corner.y) <= 4,
+               "%s: the menu at %ld, %ld, the client area's corner at %ld, %ld", keys, r.left, r.top, corner.x,
+               corner.y);
+        // Not the box's edit menu, which has more items than the program's four.
+        EXPECT(IsRectEmpty(&boxMenu) || r.bottom - r.top < boxMenu.bottom - boxMenu.top,
+               "%s: the form's menu is %ld px high, the box's %ld", keys, r.bottom - r.top,
+               boxMenu.bottom - boxMenu.top);
+        // "On Top", "Normal", the separator (skipped), "About": the about box,
+        // which Escape closes as a dialog box.
+        Press(chord);
+        EXPECT(WaitFor([] { return ShownMenu() != nullptr; }, 5000), "%s did not open the menu again", keys);
+        for (int i = 0; i < 3; ++i) Press({VK_DOWN});
+        Press({VK_RETURN});
+        HWND about = nullptr;
+        EXPECT(WaitFor([&] { return (about = AboutBox(p)) != nullptr; }, 5000), "%s, Down x3, Enter: no about box",
+               keys);
+        if (!about) continue;
+        EXPECT(WaitFor([&] { return GetForegroundWindow() == about; }, 5000), "the about box is not in front");
+        Press({VK_ESCAPE});
+        EXPECT(WaitFor([&] { return !IsWindow(about); }, 5000), "Escape did not close the about box");
+        EXPECT(WaitFor([&] { return IsWindowEnabled(p.Form) && GetForegroundWindow() == p.Form; }, 5000),
+               "the form is not enabled and in front after the box closed");
+        // The about box's own check opened and closed it by the menu, not the keys.
+        WaitFor([&] { return p.FocusedWindow() == p.Form; }, 2000);
+    }
+    return failures ? 1 : 0;
+}
+
+// What the amount box shows, read through the form's device context (the
+// box's own gives black here, from another process): its client area.
+struct BoxShot {
+    explicit BoxShot(Program& p) {
+        RECT r;
+        GetClientRect(p.Edit, &r);
+        MapWindowPoints(p.Edit, p.Form, reinterpret_cast<POINT*>(&r), 2);
+        Width = r.right - r.left;
+        Height = r.bottom - r.top;
+        if (Width <= 0 || Height <= 0) return;
+        // Not clipped to the form's own pixels: the child windows' are wanted.
+        HDC form = GetDCEx(p.Form, nullptr, DCX_CACHE);
+        HDC mem = CreateCompatibleDC(form);
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = Width;
+        bi.bmiHeader.biHeight = -Height;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = SelectObject(mem, bmp);
+        BitBlt(mem, 0, 0, Width, Height, form, r.left, r.top, SRCCOPY);
+        GdiFlush();
+        const auto* px = static_cast<const std::uint32_t*>(bits);
+        Pixels.assign(px, px + static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height));
+        SelectObject(mem, old);
+        DeleteObject(bmp);
+        DeleteDC(mem);
+        ReleaseDC(p.Form, form);
+    }
+    bool Dark(int x, int y) const {
+        const std::uint32_t px =
+            Pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) + static_cast<std::size_t>(x)];
+        return ((px >> 16) & 0xFF) + ((px >> 8) & 0xFF) + (px & 0xFF) < 3 * 96;
+    }
+    int Width = 0, Height = 0;
+    std::vector<std::uint32_t> Pixels;
+};
+
+// The amount box's text at the screen's DPI: its digits stand at least 60%
+// of the scaled font's character height (11 px at 96 dpi), whatever face
+// draws them.
+int CheckAmountFont(Program& p) {
+    if (!p.WaitForApplicationWindow() || !p.Edit) return std::printf("no first tick or no edit box\n"), 1;
+    SendMessageA(p.Edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("888"));
+    int top = -1, bottom = -1, width = 0, height = 0, background = 0;
+    WaitFor(
+        [&] {
+            const BoxShot shot(p);
+            top = bottom = -1;
+            width = shot.Width;
+            height = shot.Height;
+            background = 0;
+            // A row of the digits holds dark pixels of all three; the caret,
+            // a line one or two pixels wide, is not counted.
+            for (int y = 0; y < shot.Height; ++y) {
+                int dark = 0;
+                for (int x = 0; x < shot.Width; ++x) dark += shot.Dark(x, y);
+                if (dark >= 4) {
+                    if (top < 0) top = y;
+                    bottom = y;
+                }
+                background += shot.Width - dark;
+            }
+            return top >= 0 && background > shot.Width * shot.Height / 2;
+        },
+        5000);
+    const int ink = top < 0 ? 0 : bottom - top + 1;
+    std::printf("the digits are %d px high in the %d x %d px box at %d dpi\n", ink, width, height, screenDpi);
+    EXPECT(background > width * height / 2, "the box's client area is mostly dark: read wrongly");
+    EXPECT(ink * 10 >= S(11) * 6 && ink < height, "the digits are %d px high, the font's characters %d", ink, S(11));
+    return failures ? 1 : 0;
+}
+
 // ---- staying alive during a release (KeepAliveApp) ----
 
 using keepalive::CountLines;
@@ -647,7 +1051,9 @@ int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IONBF, 0);
     if (argc != 3 && argc != 4)
         return std::printf(
-                   "usage: driver resources|window|title|amount|ontop|about|screenshot|minimise|close "
+                   "usage: driver "
+                   "resources|window|title|amount|ontop|about|screenshot|minimise|close|screenreader|keyboard|"
+                   "amountfont "
                    "PELVORIN.EXE [DPI]\n"
                    "       driver alive|alive-real KEEPALIVEAPP.EXE\n"),
                2;
@@ -660,15 +1066,18 @@ int main(int argc, char** argv) {
     if (argc == 4 && screenDpi != std::atoi(argv[3]))
         return std::printf("the screen is at %d pixels per inch, not %s\n", screenDpi, argv[3]), 1;
     const std::string check = argv[1];
-    int (*run)(Program&) = check == "window"       ? CheckWindow
-                           : check == "title"      ? CheckTitle
-                           : check == "amount"     ? CheckAmount
-                           : check == "ontop"      ? CheckOnTop
-                           : check == "about"      ? CheckAbout
-                           : check == "screenshot" ? CheckScreenshot
-                           : check == "minimise"   ? CheckMinimise
-                           : check == "close"      ? CheckClose
-                                                   : nullptr;
+    int (*run)(Program&) = check == "window"         ? CheckWindow
+                           : check == "title"        ? CheckTitle
+                           : check == "amount"       ? CheckAmount
+                           : check == "ontop"        ? CheckOnTop
+                           : check == "about"        ? CheckAbout
+                           : check == "screenshot"   ? CheckScreenshot
+                           : check == "minimise"     ? CheckMinimise
+                           : check == "close"        ? CheckClose
+                           : check == "screenreader" ? CheckScreenReader
+                           : check == "keyboard"     ? CheckKeyboard
+                           : check == "amountfont"   ? CheckAmountFont
+                                                     : nullptr;
     if (!run) return std::printf("unknown check %s\n", argv[1]), 2;
     Program p;
     if (!p.Start(argv[2])) return 1;

@@ -71,6 +71,9 @@ bool TControlPeer::ChildWindowChanged(TChange what) {
 }
 
 TWindowPeer::~TWindowPeer() {
+    // Before the window goes: a screen reader's call must not reach a peer
+    // half destroyed.
+    ForgetAccessible(this);
     if (FWnd) {
         SetWindowLongPtrA(FWnd, GWLP_USERDATA, 0);
         RemovePropA(FWnd, PeerProp);
@@ -141,6 +144,11 @@ LRESULT TContainerPeer::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
                 if (child) child->Command(HIWORD(wp));
             }
             return 0;
+        case WM_GETOBJECT: {
+            LRESULT answer = 0;
+            if (AnswerGetObject(this, wp, lp, answer)) return answer;
+            break;
+        }
         case WM_CTLCOLOREDIT:
         case WM_CTLCOLORSTATIC: {
             auto* child = reinterpret_cast<TControlPeer*>(GetPropA(reinterpret_cast<HWND>(lp), PeerProp));

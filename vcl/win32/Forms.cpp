@@ -460,6 +460,13 @@ TModalResult TForm::ShowModal() {
             if (ModalResult() == mrNone) SetModalResult(mrCancel);
             break;
         }
+        // Escape closes the box, as the Cancel of a dialog box does. Taken
+        // before it is translated, so that no Escape character follows.
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE &&
+            (msg.hwnd == peer->FWnd || IsChild(peer->FWnd, msg.hwnd))) {
+            Close();
+            continue;
+        }
         win32::Dispatch(msg);
     }
     FModal = false;

@@ -2,9 +2,8 @@
 // native side of the portable controls; each keeps its state in itself and
 // reaches the portable object through `FControl`. The peer bases are in
 // vcl/win32/Controls.cpp, the colour and font helpers in Graphics.cpp, the
-// DPI and message loop helpers in Forms.cpp. The peer bases are in
-// vcl/win32/Controls.cpp, the colour and font helpers in Graphics.cpp, the
-// DPI and message loop helpers in Forms.cpp.
+// DPI and message loop helpers in Forms.cpp, what screen readers read in
+// Accessible.cpp.
 #pragma once
 
 // The portable headers first: <windows.h> defines DEFAULT_CHARSET and
@@ -41,9 +40,22 @@ void AdjustWindowRectForDpi(RECT& rect, DWORD style, DWORD exStyle, UINT dpi);
 // The message loop's step: one message taken, translated and dispatched.
 void Dispatch(const MSG& msg);
 
+struct TControlPeer;
+// What screen readers read (vcl/win32/Accessible.cpp): a form's or panel's
+// client area, and an edit box, answer WM_GETOBJECT with an object of ours.
+struct TAccessible;
+// True when the request was for the client area of PEER's window and
+// RESULT holds the answer; otherwise the window handles it as before.
+bool AnswerGetObject(TControlPeer* peer, WPARAM wp, LPARAM lp, LRESULT& result);
+// The peer is going: its object answers nothing from now on.
+void ForgetAccessible(TControlPeer* peer);
+// A label's caption changed: its name changed for the screen reader.
+void CaptionChanged(const TControl* label);
+
 // The native side of any control.
 struct TControlPeer : TControl::Peer {
     explicit TControlPeer(TControl* control) : FControl(control) {}
+    ~TControlPeer() override { ForgetAccessible(this); }
     void* Handle() override { return FWnd; }
     bool Focused() const override { return FWnd && GetFocus() == FWnd; }
     void SetFocus() override {
@@ -59,6 +71,8 @@ struct TControlPeer : TControl::Peer {
 
     TControl* FControl;
     HWND FWnd = nullptr;
+    // Made when a screen reader first asks for it (AnswerGetObject).
+    TAccessible* FAccessible = nullptr;
 
 protected:
     // For the controls with a child window (edit boxes, panels): the window

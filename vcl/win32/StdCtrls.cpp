@@ -21,6 +21,10 @@ struct TLabelPeer : win32::TControlPeer {
         }
         // The old place and the new one: the label may have moved or shrunk.
         FShown.Update(FLabel);
+        // As the system's own labels do: a new caption is a new name, which
+        // a screen reader reads when the user goes to it. (The portable side
+        // reports a caption only when it differs from the last one.)
+        if (what == TChange::Text) win32::CaptionChanged(FLabel);
     }
 
     void Paint(HDC dc) override {
@@ -47,6 +51,7 @@ struct TEditPeer : win32::TControlPeer {
     explicit TEditPeer(TEdit* edit) : TControlPeer(edit), FEdit(edit) { CreateWnd(); }
 
     ~TEditPeer() override {
+        win32::ForgetAccessible(this);
         if (FWnd) {
             RemovePropA(FWnd, win32::PeerProp);
             SetWindowLongPtrA(FWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FSystemProc));
@@ -121,6 +126,10 @@ struct TEditPeer : win32::TControlPeer {
             return 0;
         }
         if (msg == WM_CHAR && wp == '\t') return 0;
+        if (msg == WM_GETOBJECT) {
+            LRESULT answer = 0;
+            if (win32::AnswerGetObject(self, wp, lp, answer)) return answer;
+        }
         if (msg == WM_CHAR) {
             char key = static_cast<char>(wp);
             try {
