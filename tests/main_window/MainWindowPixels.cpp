@@ -110,24 +110,27 @@ std::vector<std::string> Check(const TPixelReader& pixel, int width, int height,
     if (boxWhite < (S(158) - S(131)) * (S(100) - S(89)) / 2)
         fail("the edit box is not white: " + std::to_string(boxWhite) + " white pixels");
 
-    // The box's text (the proposed MiB, dark on white, or "0" before it):
-    // drawn in the window's font at this scale, so its digits stand more
-    // than half of the font's height (11 pixels at 96 dpi) high. A face
-    // that does not scale stays at its 96 dpi size.
+    // The box's text (the proposed MiB, dark on white): drawn in the
+    // window's font at this scale, so its digits stand about three quarters
+    // of the font's height (11 pixels at 96 dpi) high, and at least 0.65 of
+    // it. A face that does not scale stays nearer its 96 dpi size.
     const auto dark = [&](int x, int y) {
         const std::uint32_t c = pixel(x, y);
         return (c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF) < 3 * 0x80;
     };
+    // The caret of the focused box is as high as the font's whole line: a
+    // row is the digits' only where it holds more than the caret's width.
     int top = -1, bottom = -1;
-    for (int y = S(86) + S(2); y < S(86) + S(17) - S(2); ++y)
-        for (int x = S(128) + S(3); x < S(128) + S(56) - S(3); ++x)
-            if (dark(x, y)) {
-                if (top < 0) top = y;
-                bottom = y;
-                break;
-            }
+    for (int y = S(86) + S(2); y < S(86) + S(17) - S(2); ++y) {
+        int n = 0;
+        for (int x = S(128) + S(3); x < S(128) + S(56) - S(3); ++x) n += dark(x, y);
+        if (n > S(2)) {
+            if (top < 0) top = y;
+            bottom = y;
+        }
+    }
     const int digits = top < 0 ? 0 : bottom - top + 1;
-    if (digits * 20 < S(11) * 11)
+    if (digits * 20 < S(11) * 13)
         fail("the text in the edit box is " + std::to_string(digits) + " pixels high, for a font of " +
              std::to_string(S(11)));
     return failures;

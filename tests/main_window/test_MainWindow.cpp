@@ -105,8 +105,12 @@ TEST(CaptionWithoutMnemonic, ReadsAsShown) {
     const struct {
         const char* Caption;
         const char* Read;
-    } cases[] = {{"Try to free  :", "Try to free  :"}, {"&About", "About"}, {"Fish && Chips", "Fish & Chips"},
-                 {"a&", "a&"}, {"", ""}, {"&&&x", "&x"}};
+    } cases[] = {{"Try to free  :", "Try to free  :"},
+                 {"&About", "About"},
+                 {"Fish && Chips", "Fish & Chips"},
+                 {"a&", "a&"},
+                 {"", ""},
+                 {"&&&x", "&x"}};
     for (const auto& c : cases) EXPECT_EQ(CaptionWithoutMnemonic(c.Caption), c.Read) << c.Caption;
 }
 
