@@ -105,6 +105,10 @@ public:
     // memory and releases it again. Never raises.
     void TryFree(int amount);
 
+    // The width in `font` of the widest caption RefreshMemory can write into
+    // a figure label on the running system, whatever the figures are then.
+    int WidestFigureWidth(const TFont& font);
+
     // Whole MiB: a fraction of 0.5001 MiB or more rounds up.
     static std::int64_t BytesToMiB(std::uint64_t bytes);
     // What TryFree asks the system for: `amount` MiB, limited to what the

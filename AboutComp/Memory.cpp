@@ -14,6 +14,13 @@ void SetFigure(TLabel* label, const char* prefix, const String& value) {
     if (label) label->SetCaption(prefix + value + " Mb");
 }
 
+const char* const TotalMemPrefix = "Total Memory  : ";
+const char* const TotalMemVPrefix = "Total MemoryV : ";
+const char* const FreeMemoryPrefix = "Ridi  Zurory  : ";
+const char* const SwapOcupiedPrefix = "Swap file     : ";
+const char* const FreeHardPrefix = "Avail. page   : ";
+const char* const DiskUsagePrefix = "Disk usage    : ";
+
 // What can be had of `available` while a reserve of the larger of 2% of
 // `total` and 128 MiB stays free.
 std::uint64_t AboveReserve(std::uint64_t available, std::uint64_t total) {
@@ -38,12 +45,43 @@ void TAboutComp::RefreshMemory() {
     FFreeHard = BytesToMiB(s.AvailPageFile);
     FDiskUsage = BytesToMiB(s.TotalVirtual);
 
-    SetFigure(FLabelTotalMem, "Total Memory  : ", IntToStr(FTotalMem));
-    SetFigure(FLabelTotalMemV, "Total MemoryV : ", IntToStr(FTotalMemV));
-    SetFigure(FLabelFreeMemory, "Ridi  Zurory  : ", IntToStr(FFreeMemory));
-    SetFigure(FLabelSwapOcupied, "Swap file     : ", IntToStr(FSwapOcupied));
-    SetFigure(FLabelFreeHard, "Avail. page   : ", IntToStr(FFreeHard));
-    SetFigure(FLabelDiskUsage, "Disk usage    : ", FloatToStr(static_cast<long double>(FDiskUsage)));
+    SetFigure(FLabelTotalMem, TotalMemPrefix, IntToStr(FTotalMem));
+    SetFigure(FLabelTotalMemV, TotalMemVPrefix, IntToStr(FTotalMemV));
+    SetFigure(FLabelFreeMemory, FreeMemoryPrefix, IntToStr(FFreeMemory));
+    SetFigure(FLabelSwapOcupied, SwapOcupiedPrefix, IntToStr(FSwapOcupied));
+    SetFigure(FLabelFreeHard, FreeHardPrefix, IntToStr(FFreeHard));
+    SetFigure(FLabelDiskUsage, DiskUsagePrefix, FloatToStr(static_cast<long double>(FDiskUsage)));
+}
+
+// Each figure is at most the count it is part of: the physical memory, the
+// commit limit or the address space. A line is widest with the most digits
+// that count allows, each the font's widest digit.
+int TAboutComp::WidestFigureWidth(const TFont& font) {
+    os::MemoryStatus s;
+    try {
+        s = FMemory->Status();
+    } catch (...) {
+        return 0;
+    }
+    char widest = '0';
+    int digitWidth = 0;
+    for (char d = '0'; d <= '9'; ++d) {
+        const int w = TextExtent(font, String(1, d)).cx;
+        if (w > digitWidth) digitWidth = w, widest = d;
+    }
+    const struct {
+        const char* Prefix;
+        std::uint64_t Bound;
+    } lines[] = {
+        {TotalMemPrefix, s.TotalPhys},     {FreeMemoryPrefix, s.TotalPhys},   {SwapOcupiedPrefix, s.TotalPageFile},
+        {FreeHardPrefix, s.TotalPageFile}, {DiskUsagePrefix, s.TotalVirtual}, {TotalMemVPrefix, s.TotalVirtual},
+    };
+    int width = 0;
+    for (const auto& line : lines) {
+        const std::size_t digits = IntToStr(BytesToMiB(line.Bound)).size();
+        width = std::max(width, TextExtent(font, line.Prefix + String(digits, widest) + " Mb").cx);
+    }
+    return width;
 }
 
 // The block is limited to what the system can still back (its commit limit

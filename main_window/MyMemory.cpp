@@ -34,6 +34,21 @@ TMyMemory::TMyMemory(TComponent* AOwner) : TForm(AOwner) {
     ReadComponentRes(this, FormData, b);
 }
 
+// A 64-bit address space in MiB has nine digits, and its line runs past the
+// 207 pixels the window was laid out with: the client area widens, when the
+// window is shown, to the widest line the figures can make on this system,
+// with the labels' margin on its right as well. Nothing else moves; the
+// stored width (scaled to the screen) is the least it has.
+void TMyMemory::VisibleChanging(bool visible) {
+    TForm::VisibleChanging(visible);
+    if (visible) FitFigures();
+}
+
+void TMyMemory::FitFigures() {
+    const int needed = Label1->Left() + AboutComp->WidestFigureWidth(*Label1->Font()) + Label1->Left();
+    if (needed > ClientWidth()) SetClientWidth(needed);
+}
+
 void TMyMemory::Timer1Timer(TObject*) {
     AboutComp->SetLabelTotalMem(Label1);
     AboutComp->SetLabelTotalMemV(Label7);

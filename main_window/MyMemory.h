@@ -34,8 +34,15 @@ public:
     void Normal1Click(TObject* Sender);
     void About1Click(TObject* Sender);
 
+    // Widens the client area to hold the widest figure line the running
+    // system can make; the window does it before it is shown.
+    void FitFigures();
+
     // The stored form data of this window.
     static const char* const FormData;
+
+protected:
+    void VisibleChanging(bool visible) override;
 };
 
 extern TMyMemory* MyMemory;

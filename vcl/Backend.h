@@ -76,6 +76,8 @@
 //   TForm::Close()                the window's close box: caHide, the end of
 //                                 a modal loop, or the end of the program
 //   TForm::ContextPopup(X, Y)     a right click on the form or a panel
+//   TForm::KeyDown(key, shift)    a key down that no control of the form
+//                                 took (Escape closes a modal form)
 //   TForm::ScreenDpiChanged(dpi)  the window went to a screen of another DPI
 //   TWinControl::FindNextControl  where Tab, Shift+Tab and a form's first
 //                                 activation move the focus

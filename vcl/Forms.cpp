@@ -113,6 +113,14 @@ void TForm::ContextPopup(int X, int Y) {
     if (TPopupMenu* menu = PopupMenu()) menu->Popup(X, Y);
 }
 
+bool TForm::KeyDown(unsigned key, TShiftState shift) {
+    if (key == VK_ESCAPE && shift.Empty() && FModal) {
+        Close();
+        return true;
+    }
+    return false;
+}
+
 TApplication::TApplication() : TComponent(nullptr) {}
 
 void TApplication::Initialize(int argc, char** argv) {

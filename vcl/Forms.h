@@ -9,6 +9,12 @@ using TBorderIcons = TSet<TBorderIcon>;
 enum class TPosition { poDesigned, poDefault, poScreenCenter };
 enum class TFormStyle { fsNormal, fsStayOnTop };
 
+// The virtual-key codes the forms act on. <windows.h> defines the same
+// names with the same values; the constants are then left to it.
+#ifndef VK_ESCAPE
+constexpr unsigned VK_ESCAPE = 0x1B;
+#endif
+
 using TModalResult = int;
 constexpr TModalResult mrNone = 0;
 constexpr TModalResult mrOk = 1;
@@ -85,6 +91,11 @@ public:
     void Activate();
     // Called by the backend: a right click at screen position X, Y.
     void ContextPopup(int X, int Y);
+    // Called by the backend: the key `key` (a VK_ code) went down on the
+    // form, or on a control of it that did not take the key. Escape alone
+    // closes a modal form, as it closes a dialog box. True when the form
+    // acted on the key, which then goes no further.
+    bool KeyDown(unsigned key, TShiftState shift);
 
 protected:
     void CreatePeer() override;  // defined by the backend

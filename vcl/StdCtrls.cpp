@@ -29,6 +29,31 @@ void TLabel::AdjustBounds() {
     if (FAutoSize) SetBounds(FLeft, FTop, FWidth, FHeight);
 }
 
+TLabel* LabelInFrontOf(const TControl* control) {
+    const TWinControl* parent = control ? control->Parent() : nullptr;
+    if (!parent) return nullptr;
+    TLabel* best = nullptr;
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        auto* label = dynamic_cast<TLabel*>(parent->Controls(i));
+        if (!label || label == control || !label->Visible()) continue;
+        const bool sameRows =
+            label->Top() < control->Top() + control->Height() && control->Top() < label->Top() + label->Height();
+        const int right = label->Left() + label->Width();
+        if (!sameRows || right > control->Left()) continue;
+        if (!best || right > best->Left() + best->Width()) best = label;
+    }
+    return best;
+}
+
+String CaptionWithoutMnemonic(const String& caption) {
+    String out;
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&' && i + 1 < caption.size()) ++i;
+        out += caption[i];
+    }
+    return out;
+}
+
 TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
     FWidth = 121;
     FHeight = 21;

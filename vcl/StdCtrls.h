@@ -24,6 +24,15 @@ private:
     bool FTransparent = false;
 };
 
+// The label a screen reader names `control` by: of the labels on the same
+// parent whose rows overlap the control's, the nearest one that ends left
+// of it (the label in front of it). Null when there is none.
+TLabel* LabelInFrontOf(const TControl* control);
+
+// A caption as read out: "&&" stands for "&", and a single "&" only marks
+// the letter after it.
+String CaptionWithoutMnemonic(const String& caption);
+
 class TEdit : public TWinControl {
 public:
     explicit TEdit(TComponent* AOwner);

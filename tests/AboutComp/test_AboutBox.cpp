@@ -217,6 +217,39 @@ TEST_F(AboutBox, LeavesTheKeyAndTheHeadingAndNoBox) {
     EXPECT_EQ(owner->ComponentCount(), components);
 }
 
+// As a dialog box: Escape closes it; Escape with a modifier, or another key,
+// does not, and a form that is not modal takes no Escape.
+TEST_F(AboutBox, EscapeAloneClosesTheBox) {
+    const struct {
+        unsigned Key;
+        TShiftState Shift;
+        bool Closes;
+    } keys[] = {{VK_ESCAPE, {TShiftKey::ssShift}, false},
+                {VK_ESCAPE, {TShiftKey::ssCtrl}, false},
+                {'A', {}, false},
+                {VK_ESCAPE, {}, true}};
+    for (const auto& k : keys) {
+        bool took = false;
+        TModalResult result = mrNone;
+        ASSERT_TRUE(ShowAboutAnd(
+            comp, owner.get(),
+            [&](TForm* box) {
+                took = box->KeyDown(k.Key, k.Shift);
+                result = box->ModalResult();
+            },
+            [](TForm* box) {
+                if (box->ModalResult() == mrNone) box->Close();
+            }));
+        EXPECT_EQ(took, k.Closes) << k.Key;
+        EXPECT_EQ(result, k.Closes ? mrCancel : mrNone) << k.Key;
+        EXPECT_EQ(FindBox(owner.get()), nullptr);
+    }
+    owner->Show();
+    EXPECT_FALSE(owner->KeyDown(VK_ESCAPE, {}));
+    EXPECT_TRUE(owner->Visible());
+    owner->Hide();
+}
+
 TEST_F(AboutBox, OpensAgainAfterEveryClose) {
     for (int i = 0; i < 5; ++i) {
         String heading;

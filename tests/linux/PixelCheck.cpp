@@ -1,13 +1,17 @@
 // pixel_check main|about DPI PICTURE.ppm: judges a picture of the main
 // window's or the about box's client area (a binary PPM, as ImageMagick
 // writes it from a screenshot) by the same rules as the Windows checks.
-// Exit code 0 when it is right; each failure on a line of its own.
+// Exit code 0 when it is right; each failure on a line of its own. The
+// rows of the main window whose figures stay put (the physical memory, the
+// address space) are measured against what this system reports, which the
+// program started by the same script reads as well.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "os/MemoryStatus.h"
 #include "tests/AboutComp/AboutBoxPixels.h"
 #include "tests/main_window/MainWindowPixels.h"
 
@@ -28,9 +32,11 @@ int main(int argc, char** argv) {
         return static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
     };
     std::vector<std::string> failures;
-    if (what == "main")
-        failures = mainpixels::Check(pixel, w, h, dpi);
-    else if (what == "about")
+    if (what == "main") {
+        const os::MemoryStatus status = os::SystemMemory().Status();
+        failures =
+            mainpixels::Check(pixel, w, h, dpi, mainpixels::SteadyRowLengths(status.TotalPhys, status.TotalVirtual));
+    } else if (what == "about")
         failures = aboutpixels::Check(pixel, w, h, 48, dpi);  // Qt smooths edges of circles and text
     else
         return std::fprintf(stderr, "unknown picture %s\n", what.c_str()), 2;

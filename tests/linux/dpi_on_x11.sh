@@ -25,7 +25,10 @@ x11_start "$prog"
 find_main() { win=$(x11_visible Pelvorin); [[ -n $win ]]; }
 find_about() { about=$(x11_visible About); [[ -n $about ]]; }
 poll 20 find_main || fail "no visible window \"Pelvorin\""
-[[ $(size_of "$win") == "$(S 207)x$(S 112)" ]] || fail "client size $(size_of "$win"), not $(S 207)x$(S 112)"
+# At least the stored 207 wide, scaled, and wider where the figures need it
+# (the picture check says whether every row fits).
+read -r width height < <(size_of "$win" | tr x ' ')
+((width >= $(S 207) && height == $(S 112))) || fail "client size $(size_of "$win"), not $(S 207) or more x $(S 112)"
 
 # The picture, once the first tick has written the figures (the icon name
 # carries the title from then on) and they are painted: checked until it

@@ -22,13 +22,15 @@ poll 20 find_window || fail "no visible window \"Pelvorin\""
 info=$(xwininfo -id "$win")
 width=$(awk '/^  Width:/ {print $2}' <<<"$info")
 height=$(awk '/^  Height:/ {print $2}' <<<"$info")
-[[ $width == 207 && $height == 112 ]] || fail "client size ${width}x$height, not 207x112"
+# The stored 207 x 112, wider where the figures need it (x11.dpi96 checks
+# that every figure row fits).
+((width >= 207 && height == 112)) || fail "client size ${width}x$height, not 207 or more x 112"
 xprop -id "$win" WM_NAME | grep -q '= "Pelvorin"$' || fail "caption: $(xprop -id "$win" WM_NAME)"
 
 # A fixed frame: the size limits, and no resize or maximise offered, in the
 # Motif hints and in what the window manager allows.
 hints=$(xprop -id "$win" WM_NORMAL_HINTS)
-grep -q 'minimum size: 207 by 112' <<<"$hints" && grep -q 'maximum size: 207 by 112' <<<"$hints" ||
+grep -q "minimum size: $width by 112" <<<"$hints" && grep -q "maximum size: $width by 112" <<<"$hints" ||
     fail "size hints: $hints"
 motif=$(xprop -id "$win" _MOTIF_WM_HINTS | sed -n 's/.* = //p')
 IFS=', ' read -r mflags mfuncs mdecor _ <<<"$motif"

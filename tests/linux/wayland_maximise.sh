@@ -74,22 +74,23 @@ sys.exit(1)' "$width" "$height"
 }
 shown() { alive && client_at; }
 poll 20 shown || { alive || fail "the program ended at start"; fail "no window of the program on weston's output"; }
-read -r x y _ text < <(client_at)
+read -r x y own text < <(client_at)
 # Six lines of figures and the amount box's label, in white.
 ((text > 500)) || fail "the window shows no figures ($text white pixels)"
 grep -q 'libQt6WaylandClient' "/proc/$pid/maps" || fail "the program does not run on Wayland"
 
-# Qt's frame: the maximise button is 170 px right of the client area's left
-# edge and 15 px above its top (the close button 23 px further right).
+# Qt's frame: the maximise button is 37 px left of the client area's right
+# edge (the window is 207 px wide or more, as its figures need) and 15 px
+# above its top (the close button 23 px further right).
 xdotool mousemove --window "$wout" $((x + 150)) $((y + 50))
 sleep 0.2
-xdotool mousemove --window "$wout" $((x + 170)) $((y - 15))
+xdotool mousemove --window "$wout" $((x + own - 37)) $((y - 15))
 sleep 0.2
 xdotool click 1
 # The compositor answers with a configure to its full size and back; give
 # the program a few frames, then it must still run and show its window at
-# its own size (207 px wide, where a maximised one fills the output).
-settled() { read -r _ _ run _ < <(client_at) && ((run < 220)); }
+# its own size (as wide as at first, where a maximised one fills the output).
+settled() { read -r _ _ run _ < <(client_at) && ((run < own + 13)); }
 for _ in 1 2 3; do
     sleep 0.5
     alive || fail "the program ended after a click on maximise"

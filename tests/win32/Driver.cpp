@@ -136,8 +136,10 @@ int CheckWindow(Program& p) {
     const long long availAtStart = driven::AvailPhysMiB();
     RECT client;
     GetClientRect(p.Form, &client);
-    EXPECT(client.right == S(207) && client.bottom == S(112), "client area %ld x %ld, expected %d x %d", client.right,
-           client.bottom, S(207), S(112));
+    // At least the stored width, wider where the figures need it (the
+    // screenshot check says whether every row fits).
+    EXPECT(client.right >= S(207) && client.bottom == S(112), "client area %ld x %ld, expected %d or more x %d",
+           client.right, client.bottom, S(207), S(112));
     const LONG style = GetWindowLongA(p.Form, GWL_STYLE);
     EXPECT((style & WS_CAPTION) == WS_CAPTION && (style & WS_SYSMENU) && (style & WS_MINIMIZEBOX), "style %08lx",
            style);
@@ -301,8 +303,13 @@ int CheckScreenshot(Program& p) {
     Sleep(700);
     const ClientShot shot(p.Form);
     if (const char* dir = std::getenv("PELVORIN_SHOTS")) shot.Save((std::string(dir) + "/main-window.ppm").c_str());
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    GlobalMemoryStatusEx(&status);
+    // The driver's address space is the program's: both are x86_64 processes.
+    const mainpixels::TRowLengths rows = mainpixels::SteadyRowLengths(status.ullTotalPhys, status.ullTotalVirtual);
     for (const std::string& f :
-         mainpixels::Check([&](int x, int y) { return shot.At(x, y); }, shot.Width, shot.Height, screenDpi))
+         mainpixels::Check([&](int x, int y) { return shot.At(x, y); }, shot.Width, shot.Height, screenDpi, rows))
         EXPECT(false, "%s", f.c_str());
     return failures ? 1 : 0;
 }

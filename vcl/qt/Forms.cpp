@@ -6,10 +6,13 @@
 // and while the main form is minimised it is the window's name as well: most
 // panels (xfce4-panel, tint2, lxpanel) label a window's button from its name
 // only. A restored window's name is the form's caption again.
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -104,6 +107,7 @@ protected:
     void changeEvent(QEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void showEvent(QShowEvent* e) override;
     bool focusNextPrevChild(bool next) override;
 
@@ -335,9 +339,37 @@ void TFormWidget::changeEvent(QEvent* e) {
     }
 }
 
+// A right click opens the menu where it was; the Menu key on the form (Qt
+// sends it to the focused widget, which is the form once the amount box has
+// let the focus go) at the client area's corner, as on Windows.
 void TFormWidget::contextMenuEvent(QContextMenuEvent* e) {
-    FPeer->Form()->ContextPopup(e->globalPos().x(), e->globalPos().y());
+    const QPoint at = e->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(QPoint(0, 0)) : e->globalPos();
+    FPeer->Form()->ContextPopup(at.x(), at.y());
     e->accept();
+}
+
+// Keys the form's controls left alone (a line edit ignores Escape, and
+// the key then goes to its parent) and those typed on the form itself.
+// Shift+F10 asks for the context menu as the Menu key does; Qt makes that
+// request of the Menu key only.
+void TFormWidget::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier) {
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(0, 0), mapToGlobal(QPoint(0, 0)), e->modifiers());
+        contextMenuEvent(&menu);
+        e->accept();
+        return;
+    }
+    unsigned key = 0;
+    if (e->key() == Qt::Key_Escape) key = VK_ESCAPE;
+    TShiftState shift;
+    if (e->modifiers() & Qt::ShiftModifier) shift << TShiftKey::ssShift;
+    if (e->modifiers() & Qt::AltModifier) shift << TShiftKey::ssAlt;
+    if (e->modifiers() & Qt::ControlModifier) shift << TShiftKey::ssCtrl;
+    if (key && FPeer->Form()->KeyDown(key, shift)) {
+        e->accept();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 // The window's close box (or QWidget::close): the library decides what
@@ -368,6 +400,22 @@ void TFormWidget::showEvent(QShowEvent* e) {
 }
 
 TFormPeer* FormPeer(const TForm* form) { return static_cast<TFormPeer*>(form->GetPeer()); }
+
+// To a screen reader a form is a frame named by its caption, as a main
+// window is, and a box shown over the main form a dialog; Qt takes a plain
+// top-level widget for a filler.
+class TFormAccessible : public QAccessibleWidget {
+public:
+    explicit TFormAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Window) {}
+    QAccessible::Role role() const override {
+        return widget()->windowType() == Qt::Dialog ? QAccessible::Dialog : QAccessible::Window;
+    }
+};
+
+QAccessibleInterface* FormAccessible(const QString&, QObject* object) {
+    if (auto* widget = dynamic_cast<TFormWidget*>(object)) return new TFormAccessible(widget);
+    return nullptr;
+}
 
 }  // namespace
 
@@ -485,6 +533,8 @@ void TApplication::InitializePlatform(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     qtbridge::InstallFontSubstitutions();
     qtbridge::InstallProgramIcon();
+    static const bool accessible = (QAccessible::installFactory(FormAccessible), true);
+    (void)accessible;
 }
 
 void TApplication::FormCreated(TForm* form) {

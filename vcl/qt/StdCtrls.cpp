@@ -1,6 +1,13 @@
 // Qt backend of vcl/StdCtrls.h: a label is a widget that paints its caption;
 // an edit box is a QLineEdit whose typed characters reach TEdit::KeyPress
 // first.
+//
+// To a screen reader (AT-SPI) a label is what a QLabel is: static text named
+// by its caption, which tells of a new caption with a name change and
+// nothing more, as often as the caption really changes. An edit box is
+// named by the label in front of it.
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -32,6 +39,62 @@ protected:
 
 private:
     TLabel* FLabel;
+
+    friend class TLabelAccessible;
+};
+
+class TLabelAccessible : public QAccessibleWidget {
+public:
+    explicit TLabelAccessible(TLabelWidget* widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override {
+        auto* widget = static_cast<TLabelWidget*>(object());
+        if (t == QAccessible::Name && widget) return ToQ(CaptionWithoutMnemonic(widget->FLabel->Caption()));
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* LabelAccessible(const QString&, QObject* object) {
+    if (auto* widget = dynamic_cast<TLabelWidget*>(object)) return new TLabelAccessible(widget);
+    return nullptr;
+}
+
+// An edit box's accessible name: the caption of the label in front of it.
+void NameFromLabel(TControl* control) {
+    auto* widget = static_cast<QWidget*>(control->Handle());
+    if (!widget) return;
+    const TLabel* label = LabelInFrontOf(control);
+    const QString name = label ? ToQ(CaptionWithoutMnemonic(label->Caption())) : QString();
+    if (widget->accessibleName() != name) widget->setAccessibleName(name);
+}
+
+class TLabelPeer : public TWidgetPeer {
+public:
+    TLabelPeer(TLabel* label, TLabelWidget* widget) : TWidgetPeer(label, widget) {
+        static const bool installed = (QAccessible::installFactory(LabelAccessible), true);
+        (void)installed;
+    }
+
+    void Changed(TChange what) override {
+        TWidgetPeer::Changed(what);
+        if (!FWidget) return;
+        // TControl::SetText tells of a caption only when it is a new one.
+        if (what == TChange::Text) {
+            QAccessibleEvent event(FWidget.data(), QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&event);
+        }
+        if (what == TChange::Text || what == TChange::Bounds || what == TChange::Parent || what == TChange::Visible)
+            NameTheEdits();
+    }
+
+private:
+    // The edit boxes on the same parent that this label may name.
+    void NameTheEdits() {
+        const TWinControl* parent = FControl->Parent();
+        if (!parent) return;
+        for (int i = 0; i < parent->ControlCount(); ++i)
+            if (auto* edit = dynamic_cast<TEdit*>(parent->Controls(i))) NameFromLabel(edit);
+    }
 };
 
 // The character a key event types, as the library's 8-bit key: Enter is 13,
@@ -89,6 +152,7 @@ public:
     TEditPeer(TEdit* edit, TEditWidget* widget) : TWidgetPeer(edit, widget), FEdit(widget) {
         FEdit->setText(ToQ(edit->Text()));
         ApplyColors();
+        NameFromLabel(edit);
     }
 
     void Changed(TChange what) override {
@@ -105,6 +169,7 @@ public:
             FEdit->setCursorPosition(0);
         }
         if (what == TChange::Color || what == TChange::Font) ApplyColors();
+        if (what == TChange::Bounds || what == TChange::Parent) NameFromLabel(FControl);
     }
     void SetFocus() override {
         if (FEdit) FEdit->setFocus(Qt::OtherFocusReason);
@@ -124,6 +189,6 @@ private:
 
 }  // namespace
 
-void TLabel::CreatePeer() { FPeer = new TWidgetPeer(this, new TLabelWidget(this, qtbridge::ParentWidget(this))); }
+void TLabel::CreatePeer() { FPeer = new TLabelPeer(this, new TLabelWidget(this, qtbridge::ParentWidget(this))); }
 
 void TEdit::CreatePeer() { FPeer = new TEditPeer(this, new TEditWidget(this, qtbridge::ParentWidget(this))); }
