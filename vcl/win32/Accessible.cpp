@@ -426,22 +426,6 @@ struct TContainerAccessible : TAccessible {
     }
 };
 
-// The label a box is named by: the nearest one that ends left of the box
-// on the same line, as a form lays out "Amount :" [box].
-const TLabel* LabelInFront(const TControl* control) {
-    const TWinControl* parent = control->Parent();
-    if (!parent) return nullptr;
-    const TLabel* best = nullptr;
-    for (int i = 0; i < parent->ControlCount(); ++i) {
-        const auto* l = dynamic_cast<const TLabel*>(parent->Controls(i));
-        if (!l || !l->Visible()) continue;
-        const bool sameLine = l->Top() < control->Top() + control->Height() && control->Top() < l->Top() + l->Height();
-        const int right = l->Left() + l->Width();
-        if (sameLine && right <= control->Left() && (!best || right > best->Left() + best->Width())) best = l;
-    }
-    return best;
-}
-
 // An edit box: the system's object for it, named by its label, with the
 // role and value of editable text.
 struct TEditAccessible : TAccessible {
@@ -472,9 +456,9 @@ struct TEditAccessible : TAccessible {
         if (!out) return E_POINTER;
         *out = nullptr;
         if (const HRESULT hr = Check(id); FAILED(hr)) return hr;
-        const TLabel* label = LabelInFront(FPeer->FControl);
+        const TLabel* label = LabelInFrontOf(FPeer->FControl);
         if (!label) return FStd->get_accName(id, out);
-        *out = MakeBstr(label->Caption());
+        *out = MakeBstr(CaptionWithoutMnemonic(label->Caption()));
         return *out ? S_OK : E_OUTOFMEMORY;
     }
     HRESULT STDMETHODCALLTYPE get_accValue(VARIANT id, BSTR* out) override {

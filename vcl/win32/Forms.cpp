@@ -460,12 +460,16 @@ TModalResult TForm::ShowModal() {
             if (ModalResult() == mrNone) SetModalResult(mrCancel);
             break;
         }
-        // Escape closes the box, as the Cancel of a dialog box does. Taken
-        // before it is translated, so that no Escape character follows.
+        // Escape goes to the form's key rule (it closes the box, as the
+        // Cancel of a dialog box does). Taken before it is translated, so
+        // that no Escape character follows.
         if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE &&
             (msg.hwnd == peer->FWnd || IsChild(peer->FWnd, msg.hwnd))) {
-            Close();
-            continue;
+            TShiftState shift;
+            if (GetKeyState(VK_SHIFT) < 0) shift << TShiftKey::ssShift;
+            if (GetKeyState(VK_MENU) < 0) shift << TShiftKey::ssAlt;
+            if (GetKeyState(VK_CONTROL) < 0) shift << TShiftKey::ssCtrl;
+            if (KeyDown(VK_ESCAPE, shift)) continue;
         }
         win32::Dispatch(msg);
     }
