@@ -332,7 +332,8 @@ TEST_F(KeepAliveX11, WithoutTheKeepAliveTheWatchSeesTheWindowStuck) {
     EXPECT_EQ(off.Commits, 2);
 }
 
-// One real release of a third of the memory available (at most 8 GiB),
+// One real release of a third of the memory available (at most 8 GiB, or
+// KEEPALIVE_REAL_MIB when that is less, for runs repeated many times),
 // which takes a few seconds here (0.35-0.4 s a GiB of memory touched
 // before, more of memory never touched since boot), pinged four times a
 // second. Two thirds stay available to the machine.
@@ -341,7 +342,9 @@ TEST_F(KeepAliveX11, RealReleaseAnswersPings) {
     std::ifstream meminfo("/proc/meminfo");
     for (std::string key; meminfo >> key;)
         if (key == "MemAvailable:") meminfo >> availKiB;
-    const long long amount = std::min(8192LL, availKiB / 1024 / 3);
+    long long amount = std::min(8192LL, availKiB / 1024 / 3);
+    if (const char* cap = std::getenv("KEEPALIVE_REAL_MIB"); cap && std::atoll(cap) > 0)
+        amount = std::min(amount, std::atoll(cap));
     ASSERT_GE(amount, 256) << "too little memory available for the check";
     const Watched w = WatchRelease("real", true, amount, 250ms);
     ASSERT_TRUE(w.Finished);
