@@ -58,7 +58,8 @@ public:
     virtual Block CommitResident(std::uint64_t bytes, const std::function<bool(std::uint64_t next)>& goOn) = 0;
     // Gives a block back, whole or stopped part way, in steps of at most
     // CommitStep with `keepAlive` (which may be empty, and must not throw)
-    // between them: unmapping many GiB takes seconds too.
+    // before each of them: unmapping many GiB takes seconds too, and the
+    // first step comes right after the commit's last one.
     virtual void Release(const Block& block, const std::function<void()>& keepAlive) = 0;
 };
 

@@ -99,7 +99,7 @@ public:
         releasedResident.push_back(block.Resident);
         releaseKeepAliveGiven = static_cast<bool>(keepAlive);
         releaseKeepAlives = 0;
-        for (int i = 1; i < steps; ++i)
+        for (int i = 0; i < steps; ++i)  // the keep-alive before each step
             if (keepAlive) {
                 keepAlive();
                 ++releaseKeepAlives;

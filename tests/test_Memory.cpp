@@ -350,7 +350,7 @@ TEST_P(TryFreeBusy, KeepsAliveAndHoldsEverythingBack) {
     EXPECT_EQ(memory.goOnCalls, GetParam().goOnCalls) << GetParam().what;
     EXPECT_EQ(memory.releases.size(), GetParam().releases) << GetParam().what;
     if (GetParam().releases) {
-        EXPECT_EQ(memory.releaseKeepAlives, memory.steps - 1) << GetParam().what;
+        EXPECT_EQ(memory.releaseKeepAlives, memory.steps) << GetParam().what;
     }
     EXPECT_EQ(ticks, 0) << GetParam().what;
     EXPECT_TRUE(delivered.empty()) << GetParam().what;

@@ -143,8 +143,9 @@ public:
         return held;
     }
 
-    // The resident part in steps, the keep-alive between them, then the
-    // untouched rest (nothing to give back there) in one call.
+    // The resident part in steps, the keep-alive before each (the first
+    // follows the commit's last step), then the untouched rest (nothing to
+    // give back there) in one call.
     void Release(const Block& block, const std::function<void()>& keepAlive) override {
         if (!block.Base) return;
         auto* base = static_cast<unsigned char*>(block.Base);
@@ -152,7 +153,7 @@ public:
         const std::size_t size = static_cast<std::size_t>(block.Bytes);
         std::size_t at = 0;
         while (at < resident) {
-            if (at > 0 && keepAlive) keepAlive();
+            if (keepAlive) keepAlive();
             const std::size_t step = std::min<std::size_t>(resident - at, static_cast<std::size_t>(CommitStep));
             ::munmap(base + at, step);
             at += step;

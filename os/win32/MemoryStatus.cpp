@@ -63,14 +63,14 @@ public:
         return held;
     }
 
-    // Decommitted in steps, the keep-alive between them; the range itself
-    // goes back last.
+    // Decommitted in steps, the keep-alive before each (the first follows
+    // the commit's last step); the range itself goes back last.
     void Release(const Block& block, const std::function<void()>& keepAlive) override {
         if (!block.Base) return;
         char* base = static_cast<char*>(block.Base);
         const auto resident = static_cast<SIZE_T>(block.Resident);
         for (SIZE_T at = 0; at < resident;) {
-            if (at > 0 && keepAlive) keepAlive();
+            if (keepAlive) keepAlive();
             const SIZE_T step = resident - at > CommitStep ? static_cast<SIZE_T>(CommitStep) : resident - at;
             VirtualFree(base + at, step, MEM_DECOMMIT);
             at += step;

@@ -12,7 +12,11 @@
 // LOG gets a line per event, each with the milliseconds since start:
 // "T status N" (the available MiB handed out; "T step status N" for the
 // release's own reads between its steps), "T commit start BYTES", "T commit
-// end" (or "stopped", "refused"), "T release".
+// end" (or "stopped", "refused"), "T release", and "T keepalive" as the
+// release calls the keep-alive (between its steps, through the commit and
+// the giving back) and, on X11, "T pinged STAMP" as a window manager's ping
+// is handled. A test may append lines of its own ("sent STAMP"), to order
+// what it did against these.
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -23,6 +27,7 @@
 
 #include "main_window/MyMemory.h"
 #include "os/MemoryStatus.h"
+#include "tests/alive/PingWatch.h"
 
 namespace {
 
@@ -74,8 +79,12 @@ public:
         FInCommit = true;
         // Without the keep-alive: the steps go on unasked, as a commit in
         // one piece would.
-        const std::function<bool(std::uint64_t)> none;
-        const std::function<bool(std::uint64_t)>& passed = FKeepAlive ? goOn : none;
+        std::function<bool(std::uint64_t)> passed;
+        if (FKeepAlive)
+            passed = [this, &goOn](std::uint64_t next) {
+                FLog.Line("keepalive");
+                return goOn(next);
+            };
         os::Block block;
         if (FSlow) {
             block = os::Block{&FBlock, bytes, bytes};
@@ -92,7 +101,13 @@ public:
     }
 
     void Release(const os::Block& block, const std::function<void()>& keepAlive) override {
-        if (!FSlow) os::SystemMemory().Release(block, FKeepAlive ? keepAlive : std::function<void()>());
+        std::function<void()> passed;
+        if (FKeepAlive)
+            passed = [this, &keepAlive] {
+                FLog.Line("keepalive");
+                keepAlive();
+            };
+        if (!FSlow) os::SystemMemory().Release(block, passed);
         FLog.Line("release");
     }
 
@@ -117,6 +132,7 @@ int main(int argc, char** argv) {
     Application->SetTitle("Pelvorin");
     Application->CreateForm(MyMemory);
     MyMemory->AboutComp->SetMemorySystem(&memory);
+    pingwatch::Watch([&log](long stamp) { log.Line("pinged " + std::to_string(stamp)); });
     log.Line("started");
     Application->Run();
     log.Line("ended");

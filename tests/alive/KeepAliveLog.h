@@ -2,9 +2,11 @@
 // Each line is "<milliseconds> <event>": "status" for a read of the memory
 // status (a tick), "step status" for the read a release makes between its
 // steps, "commit start", "commit end", "commit stopped" (part way, by the
-// release's own look at the status) or "commit refused".
+// release's own look at the status) or "commit refused"; "release" once the
+// block is given back.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -56,6 +58,53 @@ inline int StatusDuringCalls(const std::vector<std::string>& lines) {
         if (during && l.rfind("status", 0) == 0) ++reads;
     }
     return reads;
+}
+
+// The pings a test sent during the first call (its own "sent STAMP" lines,
+// each written once the display server had taken the ping), against the
+// program's keep-alives and its handling of them ("keepalive", "pinged
+// STAMP"). The call runs from "commit start" to "release": the keep-alives
+// go on while the block is given back. A ping the server holds for the
+// program before a keep-alive starts has reached the toolkit's queue by the
+// next one at the latest (Qt reads its connection on a thread of its own,
+// which may not have run yet when the first one looks): every ping sent
+// before the call's last keep-alive but one is owed an answer during the
+// call, however long each step takes; the pings sent later may wait for the
+// loop after it.
+struct PingTally {
+    int Sent = 0;           // pings sent during the call
+    int HandledDuring = 0;  // of them, handled before it ended
+    int KeepAlives = 0;     // keep-alives of the call
+    int Owed = 0;           // sent before its last keep-alive but one, and not handled during it
+};
+
+inline PingTally TallyPings(const std::vector<std::string>& lines) {
+    PingTally t;
+    std::size_t start = lines.size(), end = lines.size();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (start == lines.size() && lines[i].rfind("commit start", 0) == 0) start = i;
+        if (start < i && lines[i] == "release") {
+            end = i;
+            break;
+        }
+    }
+    if (start == lines.size()) return t;
+    std::vector<std::size_t> keepAlives;
+    std::vector<std::string> handled;
+    for (std::size_t i = start; i < end; ++i) {
+        if (lines[i] == "keepalive") keepAlives.push_back(i);
+        if (lines[i].rfind("pinged ", 0) == 0) handled.push_back(lines[i].substr(7));
+    }
+    t.KeepAlives = static_cast<int>(keepAlives.size());
+    const std::size_t owedBefore = keepAlives.size() >= 2 ? keepAlives[keepAlives.size() - 2] : start;
+    for (std::size_t i = start; i < end; ++i) {
+        if (lines[i].rfind("sent ", 0) != 0) continue;
+        ++t.Sent;
+        const bool during = std::find(handled.begin(), handled.end(), lines[i].substr(5)) != handled.end();
+        t.HandledDuring += during;
+        t.Owed += i < owedBefore && !during;
+    }
+    return t;
 }
 
 }  // namespace keepalive

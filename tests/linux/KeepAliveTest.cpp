@@ -79,7 +79,15 @@ struct Watched {
     int Commits = 0;
     int StatusDuring = 0;
     double Seconds = 0;
+    keepalive::PingTally Pings;  // from the log: sent, handled during the call, owed
 };
+
+// A line of the test's own in KeepAliveApp's log, after the program's lines
+// written so far (both append).
+void AppendLine(const std::string& log, const std::string& text) {
+    std::ofstream out(log, std::ios::app);
+    out << "0 " << text << '\n';
+}
 
 class KeepAliveX11 : public testing::Test {
 protected:
@@ -141,7 +149,7 @@ protected:
     std::string Title(Window w) { return Text(w, "_NET_WM_ICON_NAME"); }
 
     // As a window manager pings: to the client window, with a time stamp
-    // the answer carries back.
+    // the answer carries back. Returns once the server has taken it.
     void SendPing(Window w, long stamp) {
         XEvent e{};
         e.xclient.type = ClientMessage;
@@ -152,7 +160,7 @@ protected:
         e.xclient.data.l[1] = stamp;
         e.xclient.data.l[2] = static_cast<long>(w);
         XSendEvent(FDisplay, w, False, NoEventMask, &e);
-        XFlush(FDisplay);
+        XSync(FDisplay, False);
     }
 
     // The stamps of the answers to pings of window w received so far.
@@ -212,6 +220,7 @@ protected:
         for (;;) {
             if (Clock::now() >= next) {
                 SendPing(win, ++stamp);
+                AppendLine(log, "sent " + std::to_string(stamp));
                 pending[stamp] = true;
                 ++w.PingsSent;
                 next = Clock::now() + ping;
@@ -259,11 +268,13 @@ protected:
         const std::vector<std::string> lines = LogLines(log);
         w.Commits = CountLines(lines, "commit start");
         w.StatusDuring = keepalive::StatusDuringCalls(lines);
+        w.Pings = keepalive::TallyPings(lines);
         std::printf(
-            "%s%s: %.1f s; %d pings, %d answered during the call, %d after; title moved %d, ticks after %d, "
-            "commits %d, status reads during %d\n",
+            "%s%s: %.1f s; %d pings, %d answered during the call, %d after; handled during the call %d of %d, "
+            "owed %d, keep-alives %d; title moved %d, ticks after %d, commits %d, status reads during %d\n",
             mode, keepAlive ? "" : " without keep-alive", w.Seconds, w.PingsSent, w.AnsweredDuring, w.AnsweredAfter,
-            w.TitleMoved, w.TicksAfter, w.Commits, w.StatusDuring);
+            w.Pings.HandledDuring, w.Pings.Sent, w.Pings.Owed, w.Pings.KeepAlives, w.TitleMoved, w.TicksAfter,
+            w.Commits, w.StatusDuring);
         unlink(path);
         return w;
     }
@@ -307,15 +318,28 @@ protected:
     Atom FProtocols = 0, FPing = 0;
 };
 
-// The 8 s release of a slow memory system, a ping a second. Every ping is
-// answered while the call still runs (a window manager offers to end a
-// window that leaves it unanswered for a few seconds); the last one may
-// have been sent just as the call ended.
+// What a release that keeps the window alive shows of the pings sent
+// during it: each is answered in the end, some while the call still runs
+// (a window manager offers to end a window that leaves it unanswered for a
+// few seconds), and none waits for the end of the call that a keep-alive
+// could have handled: every ping sent before the call's last keep-alive but
+// one was handled during the call, however long a step takes on a loaded
+// machine (keepalive::TallyPings).
+void ExpectPingsAnsweredDuringTheCall(const Watched& w) {
+    EXPECT_EQ(w.Pings.Sent, w.PingsSent) << "the log misses pings the test sent";
+    EXPECT_EQ(w.AnsweredDuring + w.AnsweredAfter, w.PingsSent) << "pings left unanswered";
+    EXPECT_GE(w.AnsweredDuring, 1) << "no answer reached the window manager during the call";
+    EXPECT_GE(w.Pings.KeepAlives, 2);
+    EXPECT_GE(w.Pings.HandledDuring, 1);
+    EXPECT_EQ(w.Pings.Owed, 0) << "pings sent before the call's last keep-alives waited for its end";
+}
+
+// The 8 s release of a slow memory system, a ping a second.
 TEST_F(KeepAliveX11, SlowReleaseAnswersPingsAndActsOnNothing) {
     const Watched on = WatchRelease("slow", true, 100, 1s);
     ASSERT_TRUE(on.Finished);
     EXPECT_GE(on.PingsSent, 5);
-    EXPECT_GE(on.AnsweredDuring, on.PingsSent - 1);
+    ExpectPingsAnsweredDuringTheCall(on);
     EXPECT_FALSE(on.TitleMoved) << "a tick changed the title during the call";
     EXPECT_EQ(on.StatusDuring, 0) << "a tick read the memory status during the call";
     EXPECT_TRUE(on.TicksAfter) << "the ticks did not resume";
@@ -327,12 +351,16 @@ TEST_F(KeepAliveX11, SlowReleaseAnswersPingsAndActsOnNothing) {
 TEST_F(KeepAliveX11, WithoutTheKeepAliveTheWatchSeesTheWindowStuck) {
     const Watched off = WatchRelease("slow", false, 100, 1s);
     ASSERT_TRUE(off.Finished);
+    EXPECT_EQ(off.Pings.Sent, off.PingsSent);
+    EXPECT_EQ(off.Pings.KeepAlives, 0);
+    EXPECT_EQ(off.Pings.HandledDuring, 0);
     EXPECT_EQ(off.AnsweredDuring, 0);
     EXPECT_EQ(off.AnsweredAfter, off.PingsSent);
     EXPECT_EQ(off.Commits, 2);
 }
 
-// One real release of a third of the memory available (at most 8 GiB),
+// One real release of a third of the memory available (at most 8 GiB, or
+// KEEPALIVE_REAL_MIB when that is less, for runs repeated many times),
 // which takes a few seconds here (0.35-0.4 s a GiB of memory touched
 // before, more of memory never touched since boot), pinged four times a
 // second. Two thirds stay available to the machine.
@@ -341,12 +369,13 @@ TEST_F(KeepAliveX11, RealReleaseAnswersPings) {
     std::ifstream meminfo("/proc/meminfo");
     for (std::string key; meminfo >> key;)
         if (key == "MemAvailable:") meminfo >> availKiB;
-    const long long amount = std::min(8192LL, availKiB / 1024 / 3);
+    long long amount = std::min(8192LL, availKiB / 1024 / 3);
+    if (const char* cap = std::getenv("KEEPALIVE_REAL_MIB"); cap && std::atoll(cap) > 0)
+        amount = std::min(amount, std::atoll(cap));
     ASSERT_GE(amount, 256) << "too little memory available for the check";
     const Watched w = WatchRelease("real", true, amount, 250ms);
     ASSERT_TRUE(w.Finished);
-    EXPECT_GE(w.AnsweredDuring, 1);
-    EXPECT_GE(w.AnsweredDuring, w.PingsSent - 1);
+    ExpectPingsAnsweredDuringTheCall(w);
     EXPECT_FALSE(w.TitleMoved);
     EXPECT_EQ(w.StatusDuring, 0);
     EXPECT_EQ(w.Commits, 1);

@@ -212,8 +212,10 @@ TEST(LinuxMemory, CommitStopsWhenToldAndHandsBackWhatItHolds) {
     for (std::uint64_t at = 0; at < bytes; at += os::CommitStep) EXPECT_FALSE(Mapped(base + at)) << at;
 }
 
-// The release gives the block back a step at a time: at the k-th keep-alive
-// the first k steps are unmapped and the rest still resident.
+// The release gives the block back a step at a time, the keep-alive before
+// each: at the k-th keep-alive the first k - 1 steps are unmapped and the
+// rest still resident (the first comes before anything is given back: it
+// follows the commit's last step).
 TEST(LinuxMemory, ReleaseUnmapsInStepsWithTheKeepAliveBetween) {
     const std::uint64_t bytes = 3 * os::CommitStep;
     const os::Block block = os::SystemMemory().CommitResident(bytes, [](std::uint64_t) { return true; });
@@ -221,11 +223,11 @@ TEST(LinuxMemory, ReleaseUnmapsInStepsWithTheKeepAliveBetween) {
     const char* base = static_cast<const char*>(block.Base);
     std::vector<std::pair<bool, bool>> atCall;  // last page of step k mapped, first of step k + 1 resident
     os::SystemMemory().Release(block, [&] {
-        const std::uint64_t boundary = (atCall.size() + 1) * os::CommitStep;
-        atCall.emplace_back(Mapped(base + boundary - Page), Resident(base + boundary));
+        const std::uint64_t boundary = atCall.size() * os::CommitStep;
+        atCall.emplace_back(boundary > 0 && Mapped(base + boundary - Page), Resident(base + boundary));
     });
     const std::pair<bool, bool> goneNotYet{false, true};
-    EXPECT_EQ(atCall, (std::vector<std::pair<bool, bool>>{goneNotYet, goneNotYet}));
+    EXPECT_EQ(atCall, (std::vector<std::pair<bool, bool>>{goneNotYet, goneNotYet, goneNotYet}));
     EXPECT_FALSE(Mapped(base + bytes - Page));
 }
 
@@ -244,7 +246,7 @@ TEST(LinuxMemory, TheReleaserIsTheKillersFirstChoiceWhileItHoldsABlock) {
     ASSERT_TRUE(whole.Complete());
     EXPECT_EQ(OomScoreAdj(), "1000") << "until the block is given back";
     os::SystemMemory().Release(whole, [&] { during.push_back(OomScoreAdj()); });
-    EXPECT_EQ(during, (std::vector<std::string>{"1000", "1000"}));
+    EXPECT_EQ(during, (std::vector<std::string>{"1000", "1000", "1000"}));
     EXPECT_EQ(OomScoreAdj(), before);
     const os::Block stopped = os::SystemMemory().CommitResident(4 * os::CommitStep, look);
     ASSERT_NE(stopped.Base, nullptr);

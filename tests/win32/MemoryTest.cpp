@@ -95,15 +95,16 @@ TEST(Win32Memory, CommitResidentCommitsStepByStepAndReleaseFreesIt) {
     EXPECT_EQ(bytesRead[0], 0);
     EXPECT_EQ(bytesRead[bytes - 1], 0);
 
-    // Given back in steps: at the k-th keep-alive the first k steps are
-    // decommitted and the rest still committed.
+    // Given back in steps, the keep-alive before each: at the k-th the
+    // first k - 1 steps are decommitted and the rest still committed.
     std::vector<std::pair<DWORD, DWORD>> atRelease;
     memory.Release(block, [&] {
-        const std::uint64_t boundary = (atRelease.size() + 1) * os::CommitStep;
-        atRelease.emplace_back(State(base + boundary - 4096), State(base + boundary));
+        const std::uint64_t boundary = atRelease.size() * os::CommitStep;
+        atRelease.emplace_back(boundary > 0 ? State(base + boundary - 4096) : static_cast<DWORD>(MEM_RESERVE),
+                               State(base + boundary));
     });
     const std::pair<DWORD, DWORD> goneNotYet{MEM_RESERVE, MEM_COMMIT};
-    EXPECT_EQ(atRelease, (std::vector<std::pair<DWORD, DWORD>>{goneNotYet, goneNotYet}));
+    EXPECT_EQ(atRelease, (std::vector<std::pair<DWORD, DWORD>>{goneNotYet, goneNotYet, goneNotYet}));
     EXPECT_EQ(State(base), static_cast<DWORD>(MEM_FREE));
 }
 
