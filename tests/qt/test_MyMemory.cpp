@@ -192,7 +192,7 @@ private slots:
         };
         QTest::keyClick(Box(), Qt::Key_Return);
         QCOMPARE(memory->commits.size(), std::size_t{1});
-        QVERIFY(memory->keepAliveGiven);
+        QVERIFY(memory->goOnGiven);
         QVERIFY2(visibleAfterClose, "the window closed during the call");
         QVERIFY2(!Window()->isVisible(), "the close request was lost");
         QCoreApplication::processEvents();
