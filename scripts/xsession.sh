@@ -183,13 +183,25 @@ KEYS
     start_bus DBUS_SYSTEM_BUS_ADDRESS system
     desk_start gnome-shell XDG_SESSION_TYPE=x11 XDG_CURRENT_DESKTOP=GNOME gnome-shell --x11 --replace
     wait_for 30 "gnome-shell on the bus" bus_has org.gnome.Shell || { log; exit 1; }
-    leave_overview() {
-        gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
-            --method org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive '<false>' >/dev/null &&
-            gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
-                --method org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive | grep -q false
+    shell_eval() {
+        gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell --method org.gnome.Shell.Eval "$1"
     }
-    wait_for 20 "gnome-shell to leave its overview" leave_overview || { log; exit 1; }
+    # The shell shows its overview once its start is complete, and Dash to
+    # Panel again as it starts: the start and every extension first, then
+    # out of the overview, for good (the same answer on consecutive reads).
+    enabled() {
+        local uuid
+        shell_eval 'Main.layoutManager._startingUp' | grep -qx "(true, 'false')" || return 1
+        for uuid in pelvorin-checks@example.pelvorin ${ext//[\',]/}; do
+            shell_eval "Main.extensionManager.lookup('$uuid').state" | grep -qx "(true, '1')" || return 1
+        done
+    }
+    wait_for 30 "gnome-shell's extensions" enabled || { log; exit 1; }
+    out_of_overview() {
+        shell_eval 'Main.overview.hide(); Main.overview.visible || Main.overview.animationInProgress' |
+            grep -qx "(true, 'false')" && echo out
+    }
+    settled 20 out_of_overview >/dev/null || { echo "$0: gnome-shell stays in its overview" >&2; log; exit 1; }
 }
 
 start_kde() {
