@@ -315,9 +315,19 @@ if [ -z "$front" ]; then
     done | head -n1)
     [ -n "$front" ] || fail "no window of the program to activate"
 fi
-xdotool windowactivate --sync "$other" || fail "could not activate the other window"
-xdotool windowactivate --sync "$front" || fail "could not activate the program again"
-poll 10 app_hidden || fail "the activation change did not hide the application window"
+# Qt reports the application inactive only when the focus stays away for a
+# moment (a focus that comes back at once changes nothing): one change at a
+# time, each waited for. Active, the program loses the activation to the
+# other window; inactive (the click showed it without activating it), it
+# gains it.
+if [ "$(xdotool getactivewindow 2>/dev/null)" = "$front" ]; then
+    xdotool windowactivate --sync "$other" || fail "could not activate the other window"
+    poll 10 app_hidden || fail "losing the activation did not hide the application window"
+else
+    xdotool windowactivate --sync "$other" || fail "could not activate the other window"
+    xdotool windowactivate --sync "$front" || fail "could not activate the program again"
+    poll 10 app_hidden || fail "the activation change did not hide the application window"
+fi
 
 # Switching the icon off removes it and brings the taskbar entry back, also
 # after the activation change hid the application window.
