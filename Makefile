@@ -87,7 +87,7 @@ fuzz: build-fuzz
 
 # The desktops besides IceWM that the end-to-end checks (CTest label
 # "desktop") run on, one session each.
-DESKTOPS ?= xfce openbox-tint2 openbox-lxpanel
+DESKTOPS ?= xfce openbox-tint2 openbox-lxpanel gnome gnome-extensions kde cinnamon mate lxqt
 
 # Every suite runs even when one fails; the exit code reports any. The
 # sources' layout is checked first (scripts/check-format.sh; --fix applies it). The

@@ -7,15 +7,30 @@
 #                            private session bus with xfconf
 #   --desktop openbox-tint2  openbox + tint2 (taskbar and systray)
 #   --desktop openbox-lxpanel  openbox + lxpanel (task bar and tray)
+#   --desktop gnome          GNOME Shell on X11, as installed: no taskbar,
+#                            no tray (windows are found in its overview)
+#   --desktop gnome-extensions  GNOME Shell with the AppIndicator (tray) and
+#                            Dash to Panel (taskbar, apps not grouped)
+#                            extensions
+#   --desktop kde            KDE Plasma: kwin_x11, kded5, plasmashell and
+#                            xembedsniproxy, as a Plasma session starts them
+#   --desktop cinnamon       Cinnamon (its own window manager and panel)
+#   --desktop mate           marco + mate-panel (window list and tray)
+#   --desktop lxqt           openbox + lxqt-panel (task bar and tray)
 #   --desktop bare           no window manager at all (for a nested
 #                            compositor that must get the pointer directly)
+# Every desktop but IceWM and the openbox ones runs on a private session bus;
+# the big ones also get private XDG folders, software GL and their window
+# animations and compositing effects off: a check looks at the program, not
+# at an animation.
 set -euo pipefail
 desktop=icewm
 if [[ ${1:-} == --desktop ]]; then desktop=${2:-}; shift 2 || true; fi
-case $desktop in icewm | xfce | openbox-tint2 | openbox-lxpanel | bare) ;; *)
+desktops='icewm|xfce|openbox-tint2|openbox-lxpanel|gnome|gnome-extensions|kde|cinnamon|mate|lxqt|bare'
+case "|$desktops|" in *"|$desktop|"*) ;; *)
     echo "$0: unknown desktop '$desktop'" >&2; exit 2 ;;
 esac
-(($#)) || { echo "usage: $0 [--desktop icewm|xfce|openbox-tint2|openbox-lxpanel|bare] CMD [ARGS...]" >&2; exit 2; }
+(($#)) || { echo "usage: $0 [--desktop $desktops] CMD [ARGS...]" >&2; exit 2; }
 export PELVORIN_DESKTOP=$desktop
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/x11-lib.sh"
@@ -29,6 +44,20 @@ exec {fd}>"$tmp/display"
 Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp -noreset </dev/null >"$tmp/xvfb.log" 2>&1 &
 x11_track $!
 exec {fd}>&-
+# A desktop starts helpers of its own (daemons that detach, services its bus
+# starts, children of its shell): each inherits this marker, and whatever of
+# them is left when the session ends is stopped by its PID before the X server.
+export PELVORIN_XSESSION=$tmp
+x11_at_exit sweep_session
+sweep_session() {
+    local p pids=()
+    for p in /proc/[0-9]*; do
+        p=${p#/proc/}
+        [[ $p != "$$" && $p != "$BASHPID" ]] || continue
+        grep -qzx "PELVORIN_XSESSION=$tmp" "/proc/$p/environ" 2>/dev/null && pids+=("$p")
+    done
+    stop_pids 2 "${pids[@]}"
+}
 wait_for 10 "Xvfb to choose a display" grep -q . "$tmp/display" || { cat "$tmp/xvfb.log" >&2; exit 1; }
 export DISPLAY=:$(head -n1 "$tmp/display")
 wait_for 10 "X server $DISPLAY" xdpyinfo
@@ -61,27 +90,182 @@ PREFS
     x11_track $!
 }
 
+# start_bus VAR NAME: a private bus (session configuration), its address
+# exported in VAR. What it starts on demand (xfconfd, dconf, ...) goes with it.
+start_bus() {
+    local file=$tmp/$2.address fd pid
+    exec {fd}>"$file"
+    HOME=$home XDG_CONFIG_HOME=$home/.config dbus-daemon --session --nofork --nopidfile \
+        --print-address="$fd" </dev/null >"$tmp/$2.log" 2>&1 &
+    pid=$!
+    x11_track $pid
+    x11_at_exit "pkill -P $pid"
+    exec {fd}>&-
+    wait_for 10 "the $2 bus" grep -q . "$file" || { log; exit 1; }
+    export "$1=$(head -n1 "$file")"
+}
+
 start_xfce() {
     # xfwm4 and the panel keep their settings in xfconf, which the session
     # bus starts on demand with the bus's own environment.
     local xml=$home/.config/xfce4/xfconf/xfce-perchannel-xml
     mkdir -p "$xml"
     cp "$here/desktops/xfce4-panel.xml" "$xml/"
-    exec {busfd}>"$tmp/bus"
-    HOME=$home XDG_CONFIG_HOME=$home/.config dbus-daemon --session --nofork --nopidfile \
-        --print-address="$busfd" </dev/null >"$tmp/dbus.log" 2>&1 &
-    local bus_pid=$!
-    x11_track $bus_pid
-    # xfconfd is started by the bus on demand: it goes with the bus.
-    x11_at_exit "pkill -P $bus_pid"
-    exec {busfd}>&-
-    wait_for 10 "the session bus" grep -q . "$tmp/bus" || { log; exit 1; }
-    export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$tmp/bus")
+    start_bus DBUS_SESSION_BUS_ADDRESS session
     HOME=$home XDG_CONFIG_HOME=$home/.config xfwm4 --compositor=off </dev/null >"$tmp/xfwm4.log" 2>&1 &
     x11_track $!
     wait_for 10 "xfwm4" wm_up || { log; exit 1; }
     HOME=$home XDG_CONFIG_HOME=$home/.config xfce4-panel </dev/null >"$tmp/panel.log" 2>&1 &
     x11_track $!
+}
+
+# The big desktops: private XDG folders, software GL, one session bus.
+# desk_start NAME [VAR=VALUE...] CMD...: a process of the desktop, tracked
+# (env runs CMD in its own process: the PID tracked is CMD's).
+desk_start() {
+    local name=$1
+    shift
+    env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+        XDG_CACHE_HOME="$home/.cache" XDG_STATE_HOME="$home/.local/state" LIBGL_ALWAYS_SOFTWARE=1 \
+        "$@" </dev/null >"$tmp/$name.log" 2>&1 &
+    ((${#desk_pids[@]})) || x11_at_exit desk_stop
+    desk_pids+=($!)
+}
+desk_pids=()
+# All together (they would end one another's connections anyway); some
+# (kded5) take no notice of SIGTERM: whatever is left after 3 s gets SIGKILL.
+desk_stop() {
+    stop_pids 3 "${desk_pids[@]}"
+    local p
+    for p in "${desk_pids[@]}"; do wait "$p" 2>/dev/null || true; done
+}
+# stop_pids SECONDS PID...: SIGTERM, then SIGKILL for those alive at the deadline.
+stop_pids() {
+    local seconds=$1
+    shift
+    (($#)) || return 0
+    kill "$@" 2>/dev/null || true
+    alive() { local p; for p in "$@"; do [[ ! -e /proc/$p ]] || grep -q '^State:.*Z' "/proc/$p/status" 2>/dev/null || return 0; done; return 1; }
+    poll "$seconds" eval "! alive $*" || kill -KILL "$@" 2>/dev/null || true
+}
+
+# GSettings from a key file in the private config folder, written before the
+# desktop starts (no dconf needed): the shells read it like any backend.
+gsettings_file() {
+    export GSETTINGS_BACKEND=keyfile
+    mkdir -p "$home/.config/glib-2.0/settings"
+    cat >>"$home/.config/glib-2.0/settings/keyfile"
+}
+bus_has() { dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner "string:$1" | grep -q 'boolean true'; }
+
+start_gnome() {
+    # The overview is left at once (it opens in it) and animations are off.
+    # The checks' own extension opens the shell's Eval to them, so that they
+    # read what the shell itself lists (its overview's windows).
+    local ext='' extdir=$home/.local/share/gnome-shell/extensions/pelvorin-checks@example.pelvorin
+    [[ $1 != extensions ]] || ext="'ubuntu-appindicators@ubuntu.com', 'dash-to-panel@jderose9.github.com', "
+    mkdir -p "$extdir"
+    cp "$here/desktops/gnome-checks/"* "$extdir/"
+    gsettings_file <<KEYS
+[org/gnome/shell]
+enabled-extensions=[${ext}'pelvorin-checks@example.pelvorin']
+welcome-dialog-last-shown-version='999'
+[org/gnome/desktop/interface]
+enable-animations=false
+[org/gnome/mutter]
+experimental-features=@as []
+[org/gnome/shell/extensions/dash-to-panel]
+group-apps=false
+animate-appicon-hover=false
+KEYS
+    start_bus DBUS_SESSION_BUS_ADDRESS session
+    # gnome-shell ends at once without a system bus; a private one will do.
+    start_bus DBUS_SYSTEM_BUS_ADDRESS system
+    desk_start gnome-shell XDG_SESSION_TYPE=x11 XDG_CURRENT_DESKTOP=GNOME gnome-shell --x11 --replace
+    wait_for 30 "gnome-shell on the bus" bus_has org.gnome.Shell || { log; exit 1; }
+    shell_eval() {
+        gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell --method org.gnome.Shell.Eval "$1"
+    }
+    # The shell shows its overview once its start is complete, and Dash to
+    # Panel again as it starts: the start and every extension first, then
+    # out of the overview, for good (the same answer on consecutive reads).
+    enabled() {
+        local uuid
+        shell_eval 'Main.layoutManager._startingUp' | grep -qx "(true, 'false')" || return 1
+        for uuid in pelvorin-checks@example.pelvorin ${ext//[\',]/}; do
+            shell_eval "Main.extensionManager.lookup('$uuid').state" | grep -qx "(true, '1')" || return 1
+        done
+    }
+    wait_for 30 "gnome-shell's extensions" enabled || { log; exit 1; }
+    out_of_overview() {
+        shell_eval 'Main.overview.hide(); Main.overview.visible || Main.overview.animationInProgress' |
+            grep -qx "(true, 'false')" && echo out
+    }
+    settled 20 out_of_overview >/dev/null || { echo "$0: gnome-shell stays in its overview" >&2; log; exit 1; }
+}
+
+start_kde() {
+    # As a Plasma session starts them, animations (kwin's effects, Plasma's
+    # own) off.
+    mkdir -p "$home/.config"
+    cat >"$home/.config/kwinrc" <<'KWIN'
+[Compositing]
+Enabled=false
+[Plugins]
+slidingpopupsEnabled=false
+KWIN
+    cat >"$home/.config/kdeglobals" <<'GLOBALS'
+[KDE]
+AnimationDurationFactor=0
+GLOBALS
+    start_bus DBUS_SESSION_BUS_ADDRESS session
+    export KDE_SESSION_VERSION=5 KDE_FULL_SESSION=true XDG_CURRENT_DESKTOP=KDE
+    desk_start kwin kwin_x11
+    wait_for 20 "kwin_x11" wm_up || { log; exit 1; }
+    desk_start kded kded5
+    desk_start plasmashell plasmashell
+    desk_start xembedsniproxy xembedsniproxy
+    wait_for 30 "plasmashell's tray host" bus_has org.kde.StatusNotifierWatcher || { log; exit 1; }
+}
+
+start_cinnamon() {
+    gsettings_file <<'KEYS'
+[org/cinnamon]
+desktop-effects=false
+desktop-effects-workspace=false
+startup-animation=false
+enabled-applets=['panel1:left:0:menu@cinnamon.org:0', 'panel1:left:1:grouped-window-list@cinnamon.org:1', 'panel1:right:0:systray@cinnamon.org:2', 'panel1:right:1:calendar@cinnamon.org:3']
+[org/cinnamon/muffin]
+desktop-effects=false
+[org/gnome/desktop/interface]
+enable-animations=false
+KEYS
+    start_bus DBUS_SESSION_BUS_ADDRESS session
+    desk_start cinnamon XDG_CURRENT_DESKTOP=X-Cinnamon cinnamon --replace
+}
+
+start_mate() {
+    gsettings_file <<'KEYS'
+[org/mate/marco/general]
+compositing-manager=false
+reduced-resources=true
+[org/mate/desktop/interface]
+enable-animations=false
+KEYS
+    start_bus DBUS_SESSION_BUS_ADDRESS session
+    export XDG_CURRENT_DESKTOP=MATE
+    desk_start marco marco
+    wait_for 20 "marco" wm_up || { log; exit 1; }
+    desk_start mate-panel mate-panel
+}
+
+start_lxqt() {
+    start_bus DBUS_SESSION_BUS_ADDRESS session
+    export XDG_CURRENT_DESKTOP=LXQt
+    desk_start openbox openbox
+    wait_for 20 "openbox" wm_up || { log; exit 1; }
+    # As startlxqt sets it, or the panel comes up empty.
+    desk_start lxqt-panel XDG_CONFIG_DIRS=/etc:/etc/xdg:/usr/share lxqt-panel
 }
 
 start_openbox() {
@@ -100,12 +284,21 @@ case $desktop in
 icewm) start_icewm ;;
 xfce) start_xfce ;;
 openbox-*) start_openbox "${desktop#openbox-}" ;;
+gnome) start_gnome plain ;;
+gnome-extensions) start_gnome extensions ;;
+kde) start_kde ;;
+cinnamon) start_cinnamon ;;
+mate) start_mate ;;
+lxqt) start_lxqt ;;
 esac
 if [[ $desktop != bare ]]; then
-    wait_for 10 "the window manager" wm_up || { log; exit 1; }
-    # QSystemTrayIcon and Shell_NotifyIcon need a tray: the owner of _NET_SYSTEM_TRAY_S0.
+    wait_for 20 "the window manager" wm_up || { log; exit 1; }
+fi
+# QSystemTrayIcon and Shell_NotifyIcon need a tray: the owner of
+# _NET_SYSTEM_TRAY_S0 (plain GNOME has none).
+if [[ $desktop != bare && $desktop != gnome ]]; then
     cc -O -o "$tmp/selection-owner" "$here/selection-owner.c" -lX11
-    wait_for 20 "the system tray" "$tmp/selection-owner" _NET_SYSTEM_TRAY_S0 || { log; exit 1; }
+    wait_for 30 "the system tray" "$tmp/selection-owner" _NET_SYSTEM_TRAY_S0 || { log; exit 1; }
 fi
 
 # In the background so that a signal reaches our trap at once; stdin is passed

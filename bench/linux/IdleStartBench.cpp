@@ -1,15 +1,18 @@
 // The idle program and its start, each against its floor, in one run on the
 // X display it is given (make bench starts one with scripts/xsession.sh):
-//   - CPU over 60 s of the idle program against a bare loop that reads the
-//     same /proc files every 500 ms, both running side by side, once with
-//     the program's window active and once in the background; CPU time is
-//     the kernel's count of nanoseconds on a CPU (schedstat), summed over
-//     every thread;
+//   - CPU over 60 s of the idle program against its floor, a toolkit-free
+//     Xlib window that reads the same /proc files every 500 ms and draws a
+//     line or writes its icon name only when it changed (and, below it, a
+//     bare loop reading the files with no window at all), side by side,
+//     once with the program's window active and once with both windows
+//     minimised; CPU time is the kernel's count of nanoseconds on a CPU
+//     (schedstat), summed over every thread, and wake-ups are the context
+//     switches (each one a sleep ended or the CPU taken away);
 //   - the time from the start to the first window mapped on the screen,
 //     against an empty Qt window of the same size with one label and one
 //     edit box; the median of several starts of each, taken in turns.
 // Prints the figures and the ratios; asserts nothing.
-//   idle_start_bench PELVORIN BARE_LOOP EMPTY_WINDOW [IDLE_SECONDS [STARTS]]
+//   idle_start_bench PELVORIN BARE_LOOP EMPTY_WINDOW FLOOR_WINDOW [IDLE_SECONDS [STARTS]]
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <dirent.h>
@@ -140,42 +143,91 @@ double Median(std::vector<double> v) {
 
 void Pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
-// The CPU of the program and of the bare loop over the same seconds.
+// The CPU of the program, its floor window and the bare loop over the same
+// seconds.
 struct Idle {
-    double Seconds = 0, ProgramMs = 0, BareMs = 0, ProgramSwitches = 0, BareSwitches = 0;
-    double Ratio() const { return BareMs > 0 ? ProgramMs / BareMs : -1; }
+    double Seconds = 0, ProgramMs = 0, FloorMs = 0, BareMs = 0, ProgramSwitches = 0, FloorSwitches = 0,
+           BareSwitches = 0;
+    double Ratio() const { return FloorMs > 0 ? ProgramMs / FloorMs : -1; }
+    double Wakeups() const { return ProgramSwitches / Seconds; }
     void Print(const char* what) const {
-        std::printf("  %-22s %8.1f ms  %6.3f %%  %5.1f/s\n", what, ProgramMs, ProgramMs / Seconds / 10,
-                    ProgramSwitches / Seconds);
-        std::printf("  %-22s %8.1f ms  %6.3f %%  %5.1f/s\n", "bare /proc loop", BareMs, BareMs / Seconds / 10,
-                    BareSwitches / Seconds);
+        Line(what, ProgramMs, ProgramSwitches);
+        Line("floor window", FloorMs, FloorSwitches);
+        Line("bare /proc loop", BareMs, BareSwitches);
+    }
+    void Line(const char* what, double ms, double switches) const {
+        std::printf("  %-22s %8.1f ms  %6.3f %%  %5.1f/s\n", what, ms, ms / Seconds / 10, switches / Seconds);
     }
 };
 
-Idle Measure(pid_t program, pid_t bare, double seconds) {
-    const Cpu p0 = CpuOf(program), b0 = CpuOf(bare);
+Idle Measure(pid_t program, pid_t floor, pid_t bare, double seconds) {
+    const Cpu p0 = CpuOf(program), f0 = CpuOf(floor), b0 = CpuOf(bare);
     const auto t0 = Clock::now();
     Pause(seconds);
-    const Cpu p1 = CpuOf(program), b1 = CpuOf(bare);
+    const Cpu p1 = CpuOf(program), f1 = CpuOf(floor), b1 = CpuOf(bare);
     Idle idle;
     idle.Seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     idle.ProgramMs = (p1.Ns - p0.Ns) / 1e6;
+    idle.FloorMs = (f1.Ns - f0.Ns) / 1e6;
     idle.BareMs = (b1.Ns - b0.Ns) / 1e6;
     idle.ProgramSwitches = static_cast<double>(p1.Switches - p0.Switches);
+    idle.FloorSwitches = static_cast<double>(f1.Switches - f0.Switches);
     idle.BareSwitches = static_cast<double>(b1.Switches - b0.Switches);
     return idle;
+}
+
+// The managed window of process PID (from the window manager's client
+// list), 0 until there is one.
+Window WindowOf(Display* d, pid_t pid) {
+    const Atom list = XInternAtom(d, "_NET_CLIENT_LIST", False);
+    Atom type;
+    int format;
+    unsigned long n = 0, left;
+    unsigned char* data = nullptr;
+    Window found = 0;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), list, 0, 4096, False, XA_WINDOW, &type, &format, &n, &left,
+                           &data) == Success &&
+        data && format == 32) {
+        const auto* windows = reinterpret_cast<const unsigned long*>(data);
+        for (unsigned long i = 0; i < n && !found; ++i)
+            if (PidOf(d, windows[i]) == pid) found = windows[i];
+    }
+    if (data) XFree(data);
+    return found;
+}
+
+Window WaitWindowOf(Display* d, pid_t pid) {
+    for (int i = 0; i < 100; ++i) {
+        if (const Window w = WindowOf(d, pid)) return w;
+        Pause(0.1);
+    }
+    return 0;
+}
+
+// Asks the window manager to activate W, as a pager does.
+void Activate(Display* d, Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2;
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(d);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: %s PELVORIN BARE_LOOP EMPTY_WINDOW [IDLE_SECONDS [STARTS]]\n", argv[0]);
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: %s PELVORIN BARE_LOOP EMPTY_WINDOW FLOOR_WINDOW [IDLE_SECONDS [STARTS]]\n",
+                     argv[0]);
         return 2;
     }
-    const char *program = argv[1], *bare = argv[2], *empty = argv[3];
-    const double idleSeconds = argc > 4 ? std::atof(argv[4]) : 60;
-    const int starts = argc > 5 ? std::atoi(argv[5]) : 5;
+    const char *program = argv[1], *bare = argv[2], *empty = argv[3], *floorWindow = argv[4];
+    const double idleSeconds = argc > 5 ? std::atof(argv[5]) : 60;
+    const int starts = argc > 6 ? std::atoi(argv[6]) : 5;
     Display* d = XOpenDisplay(nullptr);
     if (!d) {
         std::fprintf(stderr, "%s: no X display (make bench starts one)\n", argv[0]);
@@ -198,26 +250,34 @@ int main(int argc, char** argv) {
     for (double v : floor) std::printf(" %7.1f", v);
     std::printf("   median %7.1f\n", Median(floor));
 
-    // Idle, side by side with the bare loop, once both have settled: first
-    // as the active window (the amount box has the focus, and its caret
-    // blinks: a repaint every 500 ms), then in the background, as a monitor
-    // mostly is, behind a window started after it.
-    const pid_t p = Spawn(program), b = Spawn(bare);
-    Pause(5);
-    const Idle active = Measure(p, b, idleSeconds);
-    const pid_t front = Spawn(empty);
+    // Idle, side by side with the floor, once all have settled: first with
+    // the program's window active (the amount box has the focus; its caret
+    // rests 5 s after the last input), then with both windows minimised.
+    const pid_t f = Spawn(floorWindow), b = Spawn(bare);
+    const Window floorWin = WaitWindowOf(d, f);
+    const pid_t p = Spawn(program);
+    const Window programWin = WaitWindowOf(d, p);
+    if (!floorWin || !programWin) std::fprintf(stderr, "%s: a window did not come\n", argv[0]);
+    Activate(d, programWin);
+    Pause(8);
+    const Idle active = Measure(p, f, b, idleSeconds);
+    XIconifyWindow(d, programWin, DefaultScreen(d));
+    XIconifyWindow(d, floorWin, DefaultScreen(d));
+    XFlush(d);
     Pause(3);
-    const Idle background = Measure(p, b, idleSeconds);
-    Stop(front);
+    const Idle minimised = Measure(p, f, b, idleSeconds);
     Stop(p);
+    Stop(f);
     Stop(b);
-    std::printf("Idle over %.0f s each (CPU time, %% of one core, context switches a second):\n", active.Seconds);
+    std::printf("Idle over %.0f s each (CPU time, %% of one core, wake-ups a second):\n", active.Seconds);
     active.Print("Pelvorin, active");
-    background.Print("Pelvorin, background");
+    minimised.Print("Pelvorin, minimised");
 
     std::printf("\nRatios (goal in brackets):\n");
-    std::printf("  idle CPU, Pelvorin active / bare /proc loop      %8.2f  (at most 2)\n", active.Ratio());
-    std::printf("  idle CPU, Pelvorin background / bare /proc loop  %8.2f  (at most 2)\n", background.Ratio());
+    std::printf("  idle CPU, Pelvorin active / floor window         %8.2f  (at most 1.5)\n", active.Ratio());
+    std::printf("  idle CPU, Pelvorin minimised / floor window      %8.2f  (at most 1.5)\n", minimised.Ratio());
+    std::printf("  wake-ups a second, Pelvorin active               %8.2f  (at most 4)\n", active.Wakeups());
+    std::printf("  wake-ups a second, Pelvorin minimised            %8.2f  (at most 4)\n", minimised.Wakeups());
     std::printf("  first window, Pelvorin / empty Qt window         %8.2f  (at most 1.1)\n",
                 Median(floor) > 0 ? Median(own) / Median(floor) : -1.0);
     XCloseDisplay(d);

@@ -42,6 +42,8 @@ allowed() { xprop -id "$win" _NET_WM_ALLOWED_ACTIONS; }
 
 # What the panels show for the window: libwnck's name and state, and the
 # visible name (written by some window managers) or else the window's name.
+# MATE's window list labels from libwnck's icon name instead, and plain
+# GNOME lists windows only in its overview, by their name.
 # One libwnck reading serves a whole check (starting Python is slow).
 wnck_read() { facts=$(/usr/bin/python3 "$here/wnck.py" "$win" 2>/dev/null); }
 wnck() { sed -n "s/^$1 //p" <<<"${facts:-}"; }
@@ -51,13 +53,28 @@ panel_name() {
     [[ -n $v ]] || v=$(xprop -id "$win" _NET_WM_NAME | sed -n 's/.* = "\(.*\)"$/\1/p')
     printf '%s\n' "$v"
 }
-on_screen() { wnck_read && [[ $(wnck name) == Pelvorin && $(wnck minimized) == 0 && $(panel_name) == Pelvorin ]]; }
+# The overview's entry for the window: its title there ("" when not listed).
+overview_name() {
+    [[ $desktop == gnome ]] || return 0
+    /usr/bin/python3 -c 'import sys; w = int(sys.argv[1], 0)
+for line in sys.stdin:
+    xid, _, title = line.rstrip("\n").partition(" ")
+    if int(xid, 16) == w: print(title)' "$win" < <(bash "$here/gnome-overview.sh")
+}
+on_screen() {
+    wnck_read && [[ $(wnck name) == Pelvorin && $(wnck minimized) == 0 && $(panel_name) == Pelvorin ]] &&
+        { [[ $desktop != gnome ]] || [[ $(overview_name) == Pelvorin ]]; }
+}
 poll 5 on_screen || fail "on screen the panels read \"$(wnck name)\" / \"$(panel_name)\", not the caption"
 
 # The title follows FreeMemory: "Ridi Zur : N Mb" in both icon-name properties.
 icon_mib() { xprop -id "$win" "$1" | sed -n 's/.*= "Ridi Zur : \([0-9]*\) Mb"$/\1/p'; }
 titled() { [[ -n $(icon_mib WM_ICON_NAME) && -n $(icon_mib _NET_WM_ICON_NAME) ]]; }
 poll 10 titled || fail "icon name: $(xprop -id "$win" WM_ICON_NAME _NET_WM_ICON_NAME)"
+# What MATE's window list shows, on screen too.
+wnck_title() { wnck_read && [[ -n $(name_mib "$(wnck icon_name)") ]]; }
+name_mib() { sed -n 's/^Ridi Zur : \([0-9]*\) Mb$/\1/p' <<<"$1"; }
+poll 5 wnck_title || fail "libwnck's icon name (MATE's window list) is \"$(wnck icon_name)\", not the title"
 # Both are written on every tick; read between two writes they may differ once.
 same_names() { [[ $(icon_mib WM_ICON_NAME) == "$(icon_mib _NET_WM_ICON_NAME)" ]]; }
 poll 2 same_names || fail "WM_ICON_NAME and _NET_WM_ICON_NAME differ"
@@ -75,7 +92,6 @@ xprop -id "$win" WM_NAME | grep -q '= "Pelvorin"$' || fail "the caption changed 
 # program writes the title every 500 ms and other programs move the memory:
 # each must be a title whose figure is near the memory available now.
 xdotool windowminimize "$win"
-name_mib() { sed -n 's/^Ridi Zur : \([0-9]*\) Mb$/\1/p' <<<"$1"; }
 near_meminfo() {
     local mib=$1 now
     [[ -n $mib ]] || return 1
@@ -85,7 +101,9 @@ near_meminfo() {
 titled_button() {
     wnck_read || return 1
     [[ $(wnck minimized) == 1 ]] && near_meminfo "$(name_mib "$(wnck name)")" &&
-        near_meminfo "$(name_mib "$(panel_name)")" && near_meminfo "$(icon_mib _NET_WM_ICON_NAME)"
+        near_meminfo "$(name_mib "$(panel_name)")" && near_meminfo "$(icon_mib _NET_WM_ICON_NAME)" &&
+        near_meminfo "$(name_mib "$(wnck icon_name)")" &&
+        { [[ $desktop != gnome ]] || near_meminfo "$(name_mib "$(overview_name)")"; }
 }
 poll 10 titled_button || fail "minimised, the panels read \"$(wnck name)\" / \"$(panel_name)\" (minimised: $(wnck minimized)), icon name $(icon_mib _NET_WM_ICON_NAME)"
 for _ in 1 2 3; do

@@ -1,7 +1,9 @@
 # What the panels know of a window, asked from libwnck, the library that
 # xfce4-panel's task list (and others) read windows through.
 # Usage: python3 wnck.py XID   prints one line per fact:
-#   name NAME / minimized 0|1 / skip_tasklist 0|1 / transient XID|0
+#   name NAME / icon_name NAME / minimized 0|1 / skip_tasklist 0|1 /
+#   transient XID|0
+# (MATE's window list labels its buttons with the icon name.)
 # Exit 1 when libwnck does not list the window.
 import sys
 
@@ -19,6 +21,7 @@ for window in screen.get_windows():
     if window.get_xid() == xid:
         parent = window.get_transient()
         print("name", window.get_name())
+        print("icon_name", window.get_icon_name())
         print("minimized", int(window.is_minimized()))
         print("skip_tasklist", int(window.is_skip_tasklist()))
         print("transient", parent.get_xid() if parent else 0)

@@ -72,32 +72,51 @@ taskbar_created() {
 
 # The window that shows the tray on this desktop (an X window of the panel
 # process's; several may match, as xdotool finds unmapped ones too).
+# Elsewhere: the top-level windows of the X client that owns the tray
+# selection (a client's windows share the upper bits of their ids), which
+# on GNOME and Cinnamon is the shell itself, and on KDE xembedsniproxy.
+cc -O -o "$work/selection-owner" "$here/../../scripts/selection-owner.c" -lX11 || exit 1
+tray_owner() { "$work/selection-owner" _NET_SYSTEM_TRAY_S0 2>/dev/null; }
 tray_hosts() {
     case $desktop in
     icewm) xdotool search --name '^SystemTray$' ;;
     xfce) xdotool search --classname '^xfce4-panel$' ;;
     openbox-tint2) xdotool search --classname '^tint2$' ;;
     openbox-lxpanel) xdotool search --class '^lxpanel$' ;;
-    *) echo "check-tray: unknown desktop '$desktop'" >&2; return 1 ;;
+    *)
+        # Any window of that client's (MATE's tray is an applet inside the
+        # panel's window), from one listing of the tree.
+        local owner id
+        owner=$(tray_owner) || return 0
+        for id in $(xwininfo -root -tree | awk '$1 ~ /^0x/ { print $1 }'); do
+            [ $((id >> 21)) -ne $((owner >> 21)) ] || echo "$id"
+        done
+        ;;
     esac
 }
 # The program's windows docked in the tray and shown there: XEmbed clients
 # (_XEMBED_INFO) inside a tray host, viewable and on the screen (xfce's tray
 # first places a new icon far outside), of the program's process (the xfce
 # panel embeds its own plugins the same way). Under Wine, the icons'
-# windows belong to Wine's explorer process: any process then.
+# windows belong to Wine's explorer process: any process then. Where the
+# window manager is the tray host (GNOME, Cinnamon) its frames hold the
+# program's form too: a docked icon is the one the window manager never
+# framed (override-redirect).
 tray_icons() {
     for host in $(tray_hosts); do
-        xwininfo -children -tree -id "$host" | awk '/^ *0x/ { print $1 }'
+        xwininfo -children $host_tree -id "$host" | awk '/^ *0x/ { print $1 }'
     done | sort -u | while read -r w; do
         xprop -id "$w" _XEMBED_INFO _NET_WM_PID 2>/dev/null |
             awk -v pid="$owner_pid" '/^_XEMBED_INFO.* = / { x = 1 } /^_NET_WM_PID.* = / && $3 == pid { p = 1 }
                 END { exit !(x && (p || pid == "")) }' ||
             continue
-        xwininfo -id "$w" | awk '/Absolute upper-left [XY]:/ && $NF < 0 { off = 1 } /IsViewable/ { v = 1 }
-            END { exit !(v && !off) }' && echo "$w"
+        xwininfo -id "$w" | awk -v all="$framed_too" '/Absolute upper-left [XY]:/ && $NF < 0 { off = 1 } /IsViewable/ { v = 1 }
+            /Override Redirect State: yes/ { o = 1 } END { exit !(v && !off && (o || all)) }' && echo "$w"
     done
 }
+# The panels' own host windows hold the icons somewhere below them; the
+# owner's windows, every one of them listed, hold them as children.
+case $desktop in icewm | xfce | openbox-*) framed_too=1 host_tree=-tree ;; *) framed_too='' host_tree='' ;; esac
 icon_count() { tray_icons | grep -c . || true; }
 icons_are() { [ "$(icon_count)" -eq "$1" ]; }
 
@@ -115,6 +134,45 @@ owner_pid=$pid
 [ -z "$runner" ] || owner_pid=''
 
 poll 30 logged started || fail "the program did not start"
+
+# Plain GNOME has no tray at all: the icon cannot be shown, so nothing may
+# take the program away from where the shell lists it, its overview (a
+# window that skips the taskbar is left out of it), however activation
+# changes; it stays there until the program ends.
+if [ "$desktop" = gnome ]; then
+    ! tray_owner >/dev/null || fail "plain GNOME has a tray here"
+    find_form() {
+        form=$(xdotool search --onlyvisible --pid "$pid" --name '^TrayDemo$' | head -n1)
+        [ -n "$form" ]
+    }
+    poll 20 find_form || fail "no main form"
+    in_overview() {
+        bash "$here/../linux/gnome-overview.sh" | grep -q "^$(printf '0x%x' "$form") " &&
+            ! xprop -id "$form" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR
+    }
+    poll 20 in_overview || fail "with no tray the program is not in the overview: $(xprop -id "$form" _NET_WM_STATE)"
+    xmessage -title check-tray-other -geometry +700+300 other >/dev/null 2>&1 &
+    x11_track $!
+    find_other() { xdotool search --onlyvisible --name '^check-tray-other$' | head -n1 | grep .; }
+    poll 10 find_other || fail "no other window to activate"
+    for round in 1 2; do
+        xdotool windowactivate --sync "$(find_other)" || fail "could not activate the other window"
+        xdotool windowactivate --sync "$form" || fail "could not activate the program again"
+        ask_state || fail "no state after the activation changes"
+        settled 10 in_overview >/dev/null ||
+            fail "round $round: an activation change took the program out of the overview: $(xprop -id "$form" _NET_WM_STATE)"
+    done
+    command iconoff
+    command iconon
+    ask_state || fail "no state after switching the icon off and on"
+    settled 10 in_overview >/dev/null || fail "switching the icon on again took the program out of the overview"
+    command quit
+    poll 20 sh -c "! kill -0 $pid" || fail "the program did not end"
+    wait "$pid" || fail "the program failed"
+    x11_forget $pid
+    echo "check-tray: no tray on $desktop: the program stayed in the overview"
+    exit 0
+fi
 poll 20 icons_are 1 || fail "expected one icon in the tray, found $(icon_count)"
 icon=$(tray_icons | head -n1)
 # The icon's centre, read again before each use: a tray may move its icons
@@ -138,21 +196,56 @@ if [ -z "$runner" ]; then
 fi
 skips_taskbar() { xprop -id "$form" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR; }
 shows_in_taskbar() { ! skips_taskbar; }
-viewable() { xwininfo -id "$form" | grep -q IsViewable; }
+# Shown: mapped and not minimised (a compositing window manager, mutter or
+# muffin, may keep a minimised window mapped: its state says it).
+viewable() { xwininfo -id "$form" | grep -q IsViewable && ! xprop -id "$form" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN; }
 hidden() { ! viewable; }
 
 # While the icon is active the taskbar entry stays away.
 [ -z "$form" ] || poll 10 skips_taskbar || fail "the taskbar entry is there while the icon is active"
 
-# A tooltip appears when the pointer rests on the icon.
-before=$(xwininfo -root -children | grep -c '^ *0x' || true)
-xdotool mousemove "$ix" "$iy"
-more_windows() { [ "$(xwininfo -root -children | grep -c '^ *0x')" -gt "$before" ]; }
-# Wine makes its tooltip window ahead of time: only the Qt build is checked.
-[ -n "$runner" ] || poll 10 more_windows || fail "no tooltip over the icon"
+# The icon draws its image to fit the size its tray gives it (lxqt-panel
+# gives 128 x 128): the middle of the icon's picture is the image's colour.
+middle_colour() {
+    import -window "$icon" "$work/icon.png" 2>/dev/null &&
+        convert "$work/icon.png" -gravity center -crop 1x1+0+0 -format '%[hex:p{0,0}]' info: | cut -c1-6
+}
+[ -n "$runner" ] || [ "$(settled 10 middle_colour)" = 1450C8 ] ||
+    fail "the icon's picture ($(geometry Width) x $(geometry Height)) is $(middle_colour) in the middle, not the image's 1450C8"
 
-# Left click: the handler runs and the application comes back.
-if [ -n "$form" ]; then
+# The tooltip, where the tray shows one: the program's own tooltip window
+# when the pointer rests on the icon, or, where the tray shows the docked
+# window's name as the tooltip (LXQt) or as the StatusNotifierItem's title
+# (KDE, through xembedsniproxy), that name. Cinnamon's and GNOME's
+# AppIndicator trays show none for a docked icon.
+tooltip='Pelvorin tray check'
+icon_name() { xprop -id "$icon" _NET_WM_NAME WM_NAME | sed -n 's/^[^=]* = "\(.*\)"$/\1/p' | sort -u; }
+sni_titles() {
+    local item
+    for item in $(dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+        org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
+        string:RegisteredStatusNotifierItems | sed -n 's/^ *string "\(.*\)"$/\1/p'); do
+        dbus-send --session --print-reply --dest="${item%%/*}" "/${item#*/}" org.freedesktop.DBus.Properties.Get \
+            string:org.kde.StatusNotifierItem string:Title | sed -n 's/^ *variant *string "\(.*\)"$/\1/p'
+    done
+}
+case $desktop in
+lxqt) [ "$(settled 10 icon_name)" = "$tooltip" ] || fail "LXQt's tray shows the icon's name \"$(icon_name)\" as its tooltip" ;;
+kde) settled 10 sni_titles | grep -qxF "$tooltip" || fail "Plasma's tray shows the titles \"$(sni_titles)\", not the tooltip" ;;
+cinnamon | gnome-extensions) ;;
+*)
+    before=$(xwininfo -root -children | grep -c '^ *0x' || true)
+    xdotool mousemove "$ix" "$iy"
+    more_windows() { [ "$(xwininfo -root -children | grep -c '^ *0x')" -gt "$before" ]; }
+    # Wine makes its tooltip window ahead of time: only the Qt build is checked.
+    [ -n "$runner" ] || poll 10 more_windows || fail "no tooltip over the icon"
+    ;;
+esac
+
+# Left click: the handler runs and the application comes back. Mutter
+# (GNOME) refuses to minimise a window that skips the taskbar (it could not
+# be found again): there the form stays shown, and shown after the click.
+if [ -n "$form" ] && [ "$desktop" != gnome-extensions ]; then
     xdotool windowminimize "$form"
     poll 10 hidden || fail "the form did not minimise"
 fi
@@ -222,9 +315,19 @@ if [ -z "$front" ]; then
     done | head -n1)
     [ -n "$front" ] || fail "no window of the program to activate"
 fi
-xdotool windowactivate --sync "$other" || fail "could not activate the other window"
-xdotool windowactivate --sync "$front" || fail "could not activate the program again"
-poll 10 app_hidden || fail "the activation change did not hide the application window"
+# Qt reports the application inactive only when the focus stays away for a
+# moment (a focus that comes back at once changes nothing): one change at a
+# time, each waited for. Active, the program loses the activation to the
+# other window; inactive (the click showed it without activating it), it
+# gains it.
+if [ "$(xdotool getactivewindow 2>/dev/null)" = "$front" ]; then
+    xdotool windowactivate --sync "$other" || fail "could not activate the other window"
+    poll 10 app_hidden || fail "losing the activation did not hide the application window"
+else
+    xdotool windowactivate --sync "$other" || fail "could not activate the other window"
+    xdotool windowactivate --sync "$front" || fail "could not activate the program again"
+    poll 10 app_hidden || fail "the activation change did not hide the application window"
+fi
 
 # Switching the icon off removes it and brings the taskbar entry back, also
 # after the activation change hid the application window.

@@ -1,6 +1,6 @@
 // Qt backend of vcl/StdCtrls.h: a label is a widget that paints its caption;
 // an edit box is a QLineEdit whose typed characters reach TEdit::KeyPress
-// first.
+// first, and whose caret rests after a while without input.
 //
 // To a screen reader (AT-SPI) a label is what a QLabel is: static text named
 // by its caption, which tells of a new caption with a name change and
@@ -8,10 +8,13 @@
 // named by the label in front of it.
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QStyleHints>
+#include <QTimer>
 
 #include "vcl/StdCtrls.h"
 #include "vcl/qt/Private.h"
@@ -108,6 +111,21 @@ int KeyChar(const QKeyEvent* e) {
     return c < 256 ? c : '?';
 }
 
+// A focused box's caret blinks only for CaretTimeoutMs after the last input
+// to it, then stays shown without a repaint, as Windows' edit boxes
+// (CaretTimeout, 5 s) and GTK's (10 s) do: a monitor mostly sits untouched
+// with its box focused, and a caret blinking for ever would repaint it twice
+// a second. Qt's line edit takes its blink period from the application's
+// style hints whenever they change, and a period of 0 means a steady caret;
+// only the focused box blinks, so the one hint serves every box.
+constexpr int CaretTimeoutMs = 5000;
+
+int BlinkPeriod() {
+    // The platform's period, read before this backend first changes it.
+    static const int period = QGuiApplication::styleHints()->cursorFlashTime();
+    return period;
+}
+
 class TEditWidget : public QLineEdit {
 public:
     TEditWidget(TEdit* edit, QWidget* parent) : QLineEdit(parent), FEdit(edit) {
@@ -115,10 +133,41 @@ public:
         setTextMargins(0, 0, 0, 0);
         connect(this, &QLineEdit::textEdited, this,
                 [this](const QString& text) { FEdit->TextEdited(qtbridge::FromQ(text)); });
+        BlinkPeriod();
+        FCaretRest.setSingleShot(true);
+        FCaretRest.setInterval(CaretTimeoutMs);
+        connect(&FCaretRest, &QTimer::timeout, this, [this] {
+            if (hasFocus()) QGuiApplication::styleHints()->setCursorFlashTime(0);
+        });
     }
 
 protected:
+    // Input to the box: the caret blinks again, for another while.
+    void WakeCaret() {
+        if (QGuiApplication::styleHints()->cursorFlashTime() != BlinkPeriod())
+            QGuiApplication::styleHints()->setCursorFlashTime(BlinkPeriod());
+        FCaretRest.start();
+    }
+
+    void focusInEvent(QFocusEvent* e) override {
+        WakeCaret();
+        QLineEdit::focusInEvent(e);
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        FCaretRest.stop();
+        QLineEdit::focusOutEvent(e);
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        WakeCaret();
+        QLineEdit::mousePressEvent(e);
+    }
+    void inputMethodEvent(QInputMethodEvent* e) override {
+        WakeCaret();
+        QLineEdit::inputMethodEvent(e);
+    }
+
     void keyPressEvent(QKeyEvent* e) override {
+        WakeCaret();
         const int typed = KeyChar(e);
         if (typed < 0) {
             QLineEdit::keyPressEvent(e);
@@ -145,6 +194,7 @@ protected:
 
 private:
     TEdit* FEdit;
+    QTimer FCaretRest;
 };
 
 class TEditPeer : public TWidgetPeer {
