@@ -220,14 +220,26 @@ middle_colour() {
 # AppIndicator trays show none for a docked icon.
 tooltip='Pelvorin tray check'
 icon_name() { xprop -id "$icon" _NET_WM_NAME WM_NAME | sed -n 's/^[^=]* = "\(.*\)"$/\1/p' | sort -u; }
+sni_items() {
+    dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+        org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
+        string:RegisteredStatusNotifierItems | sed -n 's/^ *string "\(.*\)"$/\1/p'
+}
+sni_title() {
+    dbus-send --session --print-reply --dest="${1%%/*}" "/${1#*/}" org.freedesktop.DBus.Properties.Get \
+        string:org.kde.StatusNotifierItem string:Title | sed -n 's/^ *variant *string "\(.*\)"$/\1/p'
+}
 sni_titles() {
     local item
-    for item in $(dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
-        org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
-        string:RegisteredStatusNotifierItems | sed -n 's/^ *string "\(.*\)"$/\1/p'); do
-        dbus-send --session --print-reply --dest="${item%%/*}" "/${item#*/}" org.freedesktop.DBus.Properties.Get \
-            string:org.kde.StatusNotifierItem string:Title | sed -n 's/^ *variant *string "\(.*\)"$/\1/p'
+    for item in $(sni_items); do sni_title "$item"; done
+}
+# The item Plasma shows for the icon: the one titled by the tooltip.
+sni_item() {
+    local item
+    for item in $(sni_items); do
+        [ "$(sni_title "$item")" != "$tooltip" ] || { echo "$item"; return 0; }
     done
+    return 1
 }
 case $desktop in
 lxqt) [ "$(settled 10 icon_name)" = "$tooltip" ] || fail "LXQt's tray shows the icon's name \"$(icon_name)\" as its tooltip" ;;
@@ -261,7 +273,18 @@ click_icon() {
         cx=$((ix + $2)); cy=$((iy + $3))
         line=$(echo "$4" | sed "s/X/$cx/; s/Y/$cy/")
         seen=$(count_logged "$line")
-        xdotool mousemove "$cx" "$cy" click "$1"
+        if [ "$desktop" = kde ]; then
+            # Plasma's tray draws the item itself; a click there asks the
+            # item (xembedsniproxy) over the bus, which clicks the docked
+            # window where the pointer is.
+            xdotool mousemove "$cx" "$cy"
+            case $1 in 1) method=Activate ;; 3) method=ContextMenu ;; esac
+            item=$(sni_item) || return 1
+            dbus-send --session --dest="${item%%/*}" "/${item#*/}" "org.kde.StatusNotifierItem.$method" \
+                int32:"$cx" int32:"$cy"
+        else
+            xdotool mousemove "$cx" "$cy" click "$1"
+        fi
         poll 10 logged_more "$line" "$seen" && return 0
         at=$ix,$iy; icon_centre
         tries=$((tries - 1))
