@@ -46,9 +46,18 @@ state_is() {
     style=${style%% *}
     [ $((style & 65664)) -eq "$1" ] && [ "$visible" = "$2" ]
 }
+# Wine's explorer of this session's prefix (other Wine sessions may run).
+our_explorer() {
+    local p
+    for p in $(pgrep -f 'explorer\.exe'); do
+        tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$p"
+    done
+}
 end_shell() {
+    [ -n "${WINEPREFIX:-}" ] || fail "no Wine prefix: run inside scripts/wine-env.sh"
     "$wine" taskkill /f /im explorer.exe >/dev/null 2>&1 || true
-    poll 10 sh -c '! pgrep -f "explorer\.exe" >/dev/null' || fail "Wine's explorer did not end"
+    no_explorer() { [ -z "$(our_explorer)" ]; }
+    poll 10 no_explorer || fail "Wine's explorer did not end"
 }
 taskbar_created() { "$wine" "$broadcast" TaskbarCreated >/dev/null 2>&1 || fail "could not send TaskbarCreated"; }
 start_program() {
