@@ -172,6 +172,9 @@ private:
     os::MemorySystem* FMemory;
 
     void FillTryIconData();
+    // The icon is in no notification area: the taskbar entry it took away
+    // and the application window it hid come back.
+    void GiveBackWhatTheIconHid();
     bool Designing() const { return ComponentState().Contains(TComponentStateFlag::csDesigning); }
     os::NotifyIconData FTryIconData;
     void* FTryIconWindow = nullptr;
@@ -180,9 +183,13 @@ private:
     bool FTryIconHidApp = false;
     // The shell took the icon: it is in a notification area.
     bool FTryIconShown = false;
-    // The shell refused the icon when it was switched on, and HideFromTaskBar
-    // has not been set since: the icon's first add hides the taskbar entry.
+    // The shell refused the icon when it was switched on, or the icon left
+    // its notification area, and HideFromTaskBar has not been set since: the
+    // icon's next add hides the taskbar entry.
     bool FTryIconHidePending = false;
+    // HideFromTaskBar is True because the icon went in (switched on, or
+    // added late), not because it was set: the icon's leaving takes it back.
+    bool FTryIconHidTaskBar = false;
     // The shell's TaskbarCreated message, asked for when the hidden window is
     // made; 0 (no message of that number arrives) while there is none.
     unsigned FTaskbarCreated = 0;

@@ -20,6 +20,12 @@
 // notification area comes later, the shell's TaskbarCreated adds the icon,
 // and from then on both apply, as if the icon had gone in at once (unless
 // HideFromTaskBar was set meanwhile, which then stands).
+//
+// An icon can also leave its notification area: after a TaskbarCreated the
+// add is refused and the icon is not there to be changed either. Then what
+// the icon hid comes back (the taskbar entry the switching on took away, the
+// application window an activation change hid), and the next notification
+// area takes the icon and applies the rules again, as above.
 #include <algorithm>
 #include <cstring>
 
@@ -45,10 +51,8 @@ void TAboutComp::SetTryIconActive(bool value) {
         FTryIconWindow = AllocateHWnd([this](TMessage& m) { TryIconWndProc(m); });
         const bool wasHidden = FHideFromTaskBar;
         SetHideFromTaskBar(true);
-        if (!AddTryIcon() && !wasHidden) {
-            SetHideFromTaskBar(false);
-            FTryIconHidePending = true;
-        }
+        FTryIconHidTaskBar = !wasHidden;
+        AddTryIcon();
     } else {
         SetHideFromTaskBar(false);
         // While the icon was active an activation change may have hidden the
@@ -79,8 +83,10 @@ void TAboutComp::SetTryIconToolTip(const String& value) {
 }
 
 void TAboutComp::SetHideFromTaskBar(bool value) {
-    // Set now, it decides, whatever the icon's late arrival would have done.
+    // Set now, it decides, whatever the icon's late arrival or its leaving
+    // would have done.
     FTryIconHidePending = false;
+    FTryIconHidTaskBar = false;
     if (value == FHideFromTaskBar) return;
     FHideFromTaskBar = value;
     if (Designing()) return;
@@ -121,9 +127,27 @@ bool TAboutComp::AddTryIcon() {
     }
     // Depends on the tooltip only: the message leads to a modify, never to a second add.
     if (FTryIconToolTip.empty()) PostWindowMessage(FTryIconWindow, WM_TRYICONTIP, 0, 0);
-    // In at last: the taskbar entry goes, as switching the icon on does.
-    if (FTryIconShown && FTryIconHidePending) SetHideFromTaskBar(true);
+    if (FTryIconShown && FTryIconHidePending) {
+        // In at last: the taskbar entry goes, as switching the icon on does.
+        SetHideFromTaskBar(true);
+        FTryIconHidTaskBar = true;
+    } else if (!FTryIconShown) {
+        GiveBackWhatTheIconHid();
+    }
     return added;
+}
+
+void TAboutComp::GiveBackWhatTheIconHid() {
+    if (FTryIconHidTaskBar) {
+        SetHideFromTaskBar(false);
+        FTryIconHidePending = true;
+    }
+    // SW_SHOWNA, as switching the icon off does: neither activated nor
+    // restored when minimised.
+    if (FTryIconHidApp) {
+        FTryIconHidApp = false;
+        FShell->ShowWindow(ApplicationWindow(), SW_SHOWNA);
+    }
 }
 
 bool TAboutComp::ModifyTryIcon() {

@@ -26,6 +26,14 @@
 // taskbar exists; when a tray manager then announces itself, the hidden
 // window of each such add gets "TaskbarCreated", as Windows sends it when
 // its taskbar is made, and adds its icon then.
+//
+// A docked icon whose tray ends with no other to take it (or that its tray
+// keeps handing back) is in no notification area: its record counts as
+// gone, as the Windows shell's records go with its taskbar, and its hidden
+// window gets "TaskbarCreated" at once. The add that follows is refused, and
+// so is a change to the record, until a tray has the icon again (the icon
+// window docks into a new tray by itself): then the hidden window gets
+// "TaskbarCreated" once more and its add is taken.
 #include "os/NotifyIcon.h"
 
 #include <QCursor>
@@ -106,6 +114,14 @@ public:
         auto it = FIcons.find(key);
         switch (command) {
             case NotifyIconCommand::Add: {
+                if (it != FIcons.end() && it->second.Gone) {
+                    // Added again after it left its tray: taken once a tray has it.
+                    Apply(it->second, data);
+                    if (!it->second.Docked->InTray()) return Refused(key);
+                    it->second.Gone = false;
+                    FWaiting.erase(key);
+                    return true;
+                }
                 if (it != FIcons.end() || !qGuiApp) return false;
                 // Clicks reach the hidden window as the record's callback
                 // message, the mouse message in LParam, as on Windows.
@@ -115,10 +131,12 @@ public:
                 const bool notify = (data.uFlags & NifMessage) != 0;
                 Icon icon;
                 if (xembed::TrayManagerPresent()) {
-                    icon.Docked = std::make_unique<xembed::TrayIcon>([=](Qt::MouseButton button) {
-                        if (notify)
-                            PostWindowMessage(wnd, msg, id, button == Qt::LeftButton ? WM_LBUTTONUP : WM_RBUTTONUP);
-                    });
+                    icon.Docked = std::make_unique<xembed::TrayIcon>(
+                        [=](Qt::MouseButton button) {
+                            if (notify)
+                                PostWindowMessage(wnd, msg, id, button == Qt::LeftButton ? WM_LBUTTONUP : WM_RBUTTONUP);
+                        },
+                        [this, key] { LeftTray(key); });
                     Apply(icon, data);
                     if (!icon.Docked->Dock()) return Refused(key);
                 } else if (QSystemTrayIcon::isSystemTrayAvailable()) {
@@ -143,12 +161,15 @@ public:
             case NotifyIconCommand::Modify:
                 if (it == FIcons.end()) return false;
                 Apply(it->second, data);
-                return true;
+                return !it->second.Gone;
             case NotifyIconCommand::Delete:
                 FWaiting.erase(key);
                 if (it == FIcons.end()) return false;
-                FIcons.erase(it);
-                return true;
+                {
+                    const bool shown = !it->second.Gone;
+                    FIcons.erase(it);
+                    return shown;
+                }
         }
         return false;
     }
@@ -244,6 +265,15 @@ private:
         return false;
     }
 
+    // The docked icon is in no tray now: gone, as far as its window knows.
+    void LeftTray(const Key& key) {
+        auto it = FIcons.find(key);
+        if (it == FIcons.end() || it->second.Gone) return;
+        it->second.Gone = true;
+        Refused(key);
+        PostWindowMessage(key.first, RegisterWindowMessageA(TaskbarCreatedMessageName), 0, 0);
+    }
+
     void TrayCreated() {
         const unsigned msg = RegisterWindowMessageA(TaskbarCreatedMessageName);
         const std::set<Key> waiting = std::move(FWaiting);
@@ -278,6 +308,8 @@ private:
     struct Icon {
         std::unique_ptr<xembed::TrayIcon> Docked;
         std::unique_ptr<QSystemTrayIcon> QtIcon;
+        // The docked icon left its tray, and no add has been taken since.
+        bool Gone = false;
     };
 
     static void Apply(Icon& icon, const NotifyIconData& data) {

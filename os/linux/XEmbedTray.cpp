@@ -281,7 +281,10 @@ bool TrayManagerPresent() {
 
 void OnNewManager(std::function<void()> onManager) { Tracker::Get().Listen(std::move(onManager)); }
 
-TrayIcon::TrayIcon(ClickHandler onClick) : FOnClick(std::move(onClick)) { Tracker::Get().Add(this); }
+TrayIcon::TrayIcon(ClickHandler onClick, std::function<void()> onLeave)
+    : FOnClick(std::move(onClick)), FOnLeave(std::move(onLeave)) {
+    Tracker::Get().Add(this);
+}
 
 TrayIcon::~TrayIcon() { Tracker::Get().Remove(this); }
 
@@ -334,18 +337,23 @@ bool TrayIcon::Dock() {
     XSendEvent(dpy, owner, False, NoEventMask, &e);
     XFlush(dpy);
     FManager = owner;
+    FInTray = true;
     return true;
 }
 
 void TrayIcon::Undocked() {
-    if (!FWindow) return;
-    FWindow->hide();
-    // The tray mapped the window, not Qt, and the save-set maps it again on
-    // the root window: Qt's hide alone has been seen to leave it there.
-    if (Display* dpy = XDisplay()) {
-        XUnmapWindow(dpy, static_cast<Window>(FWindow->winId()));
-        XFlush(dpy);
+    if (FWindow) {
+        FWindow->hide();
+        // The tray mapped the window, not Qt, and the save-set maps it again
+        // on the root window: Qt's hide alone has been seen to leave it there.
+        if (Display* dpy = XDisplay()) {
+            XUnmapWindow(dpy, static_cast<Window>(FWindow->winId()));
+            XFlush(dpy);
+        }
     }
+    if (!FInTray) return;
+    FInTray = false;
+    if (FOnLeave) FOnLeave();
 }
 
 }  // namespace os::xembed

@@ -27,7 +27,9 @@ using ClickHandler = std::function<void(Qt::MouseButton button)>;
 // whenever a new tray manager takes the selection.
 class TrayIcon {
 public:
-    explicit TrayIcon(ClickHandler onClick);
+    // `onLeave` runs when the icon, having been sent to a tray, is in none
+    // any more (its tray ended, or kept handing it back).
+    explicit TrayIcon(ClickHandler onClick, std::function<void()> onLeave = {});
     ~TrayIcon();
     TrayIcon(const TrayIcon&) = delete;
     TrayIcon& operator=(const TrayIcon&) = delete;
@@ -41,6 +43,8 @@ public:
     // The tray let the icon window go (its manager ended): hidden until a
     // manager takes it again.
     void Undocked();
+    // Sent to a tray and not let go since.
+    bool InTray() const { return FInTray; }
     // The X window, 0 when there is none.
     unsigned long WindowId() const;
     // The manager the icon was last sent to.
@@ -52,6 +56,8 @@ public:
 
 private:
     ClickHandler FOnClick;
+    std::function<void()> FOnLeave;
+    bool FInTray = false;
     QIcon FImage;
     QString FToolTip;
     std::unique_ptr<IconWindow> FWindow;

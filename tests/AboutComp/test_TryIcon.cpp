@@ -407,6 +407,108 @@ TEST_F(TryIconTest, AnIconStillThereAfterARefusedAddStaysShown) {
     EXPECT_EQ(events, Events{});
 }
 
+// The icon leaves its notification area: a TaskbarCreated whose add the
+// shell refuses, with no icon left to change. What the icon hid comes back
+// (the taskbar entry switching it on took away, the application window an
+// activation change hid) and activation changes hide nothing; the next
+// notification area takes the icon and the rules apply again.
+struct LeavingCase {
+    const char* Name;
+    std::function<void(TAboutComp&)> After;  // after the icon went in
+    bool ActivatedBefore;                    // an activation change hid the application window
+    Events OnLeaving;
+    Events OnReturn;
+};
+
+void NoChange(TAboutComp&) {}
+
+const LeavingCase LeavingCases[] = {
+    {"the entry and the window come back",
+     NoChange,
+     true,
+     {"add 'tip'", "modify 'tip'", "setwindowlong 65536", "showwindow 8"},
+     {"add 'tip'", "showwindow 0", "setwindowlong 128", "showwindow 8"}},
+    {"nothing hidden by an activation change",
+     NoChange,
+     false,
+     {"add 'tip'", "modify 'tip'", "setwindowlong 65536"},
+     {"add 'tip'", "setwindowlong 128"}},
+    {"HideFromTaskBar False after the icon: the window only",
+     [](TAboutComp& c) { c.SetHideFromTaskBar(false); },
+     true,
+     {"add 'tip'", "modify 'tip'", "showwindow 8"},
+     {"add 'tip'"}},
+    {"HideFromTaskBar True after the icon stands",
+     [](TAboutComp& c) { c.SetHideFromTaskBar(true); },
+     true,
+     {"add 'tip'", "modify 'tip'", "showwindow 8"},
+     {"add 'tip'"}},
+};
+
+void PrintTo(const LeavingCase& c, std::ostream* os) { *os << c.Name; }
+
+class LeavingIcon : public TryIconTest, public ::testing::WithParamInterface<LeavingCase> {
+protected:
+    void Created() { ASSERT_TRUE(PostWindowMessage(comp->TryIconWindow(), Msg("TaskbarCreated"), 0, 0)); }
+    static unsigned Msg(const char* name) { return RecordingShell::MessageNumber(name); }
+    Events ActivationChange() {
+        Clear();
+        EXPECT_TRUE(PostWindowMessage(comp->TryIconWindow(), 28, 0, 0));
+        Pump();
+        return events;
+    }
+};
+
+TEST_P(LeavingIcon, GivesBackWhatItHidUntilItIsInAgain) {
+    const LeavingCase& c = GetParam();
+    comp->SetTryIconToolTip("tip");
+    comp->SetTryIconActive(true);
+    c.After(*comp);
+    if (c.ActivatedBefore) {
+        ASSERT_EQ(ActivationChange(), Events{"showwindow 0"});
+    }
+
+    Clear();
+    shell.Accept = false;
+    Created();
+    Pump();
+    EXPECT_EQ(events, c.OnLeaving);
+    EXPECT_EQ(ActivationChange(), Events{}) << "out of the notification area an activation change still hid the window";
+    // Still no notification area: nothing more comes back, nothing is hidden.
+    Clear();
+    Created();
+    Pump();
+    EXPECT_EQ(events, Events{"add 'tip'"});
+
+    shell.Accept = true;
+    Clear();
+    Created();
+    Pump();
+    EXPECT_EQ(events, c.OnReturn);
+    EXPECT_EQ(ActivationChange(), Events{"showwindow 0"}) << "in again, activation changes no longer hide the window";
+}
+
+INSTANTIATE_TEST_SUITE_P(TryIcon, LeavingIcon, ::testing::ValuesIn(LeavingCases), CaseName<LeavingCase>);
+
+// Switched off while out of the notification area: the taskbar entry is
+// there already, and a later notification area gets no icon.
+TEST_F(TryIconTest, SwitchedOffWhileOutOfTheAreaAddsNothingLater) {
+    comp->SetTryIconToolTip("tip");
+    comp->SetTryIconActive(true);
+    shell.Accept = false;
+    ASSERT_TRUE(PostWindowMessage(comp->TryIconWindow(), RecordingShell::MessageNumber("TaskbarCreated"), 0, 0));
+    Pump();
+    Clear();
+    comp->SetTryIconActive(false);
+    EXPECT_EQ(events, Events{"delete 'tip'"});
+    shell.Accept = true;
+    Clear();
+    TMessage created{RecordingShell::MessageNumber("TaskbarCreated"), 0, 0, 0};
+    comp->TryIconWndProc(created);
+    Pump();
+    EXPECT_EQ(events, Events{});
+}
+
 struct WndProcCase {
     const char* Name;
     unsigned Msg;

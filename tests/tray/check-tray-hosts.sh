@@ -9,8 +9,9 @@
 #   bounce   a tray that hands the icon back while it keeps the selection:
 #            the icon docks again; one that refuses every time is given up
 #            after a few tries, and the icon leaves the root window
-#   leave    the tray ends: the icon is unmapped, not left on the root, and
-#            docks into the next tray
+#   leave    the tray ends: the icon is unmapped, not left on the root, the
+#            taskbar entry comes back and activation changes leave it; the
+#            icon docks into the next tray and the rules hold again
 #   size     a tray that gives the icon 128 x 128 (as lxqt-panel does): the
 #            image fills it; the icon window is named after the tooltip
 #   notray   no tray at all: activation changes leave the taskbar entry, the
@@ -104,6 +105,15 @@ activation_change() {
     xdotool windowactivate --sync "$(other_win)" || fail "could not activate the other window"
     xdotool windowactivate --sync "$1" || fail "could not activate the program again"
 }
+# The program answers a state request only after the queued activation
+# messages: its answer shows what they did.
+ask_state() {
+    local n; n=$(grep -c '^state: ' "$log" || true)
+    command state
+    poll 10 sh -c "[ \$(grep -c '^state: ' '$log') -gt $n ]"
+}
+# state_visible 0|1: the application window's visibility, asked for now.
+state_visible() { ask_state && grep '^state: ' "$log" | tail -n1 | grep -q " visible $1\$"; }
 # The colour of the pixel at X Y of a window, as "R,G,B".
 pixel() {
     import -window "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- 2>/dev/null |
@@ -172,11 +182,27 @@ leave)
     start_program
     poll 20 docked_in "$host" || fail "the icon did not dock"
     icon=$(icon_in "$host")
+    f=$(form)
+    [ -n "$f" ] || fail "no main form"
+    # Docked: an activation change takes the taskbar entry away.
+    activation_change "$f"
+    poll 10 state_visible 0 || fail "with the icon docked an activation change did not hide the application window"
+    poll 10 skips_taskbar "$f" || fail "with the icon docked the taskbar entry stayed"
     tray leave
     gone() { [ "$(parent_of "$icon")" = "$root" ] && ! viewable "$icon"; }
     poll 10 gone || fail "the icon stayed on the root window with no tray ($(xwininfo -id "$icon" | grep -E 'Map State|Absolute'))"
+    # In no tray: the taskbar entry is back, and stays through activation changes.
+    back() { state_visible 1 && ! skips_taskbar "$f"; }
+    poll 10 back || fail "with the tray gone the taskbar entry did not come back"
+    activation_change "$f"
+    state_visible 1 || fail "with the tray gone an activation change hid the application window"
+    settled 3 xprop -id "$f" _NET_WM_STATE >/dev/null || fail "the form's state did not settle"
+    ! skips_taskbar "$f" || fail "with the tray gone an activation change took the taskbar entry away"
     tray acquire
     poll 20 docked_in "$host" || fail "the icon did not dock into the next tray"
+    activation_change "$f"
+    poll 10 state_visible 0 || fail "docked again, an activation change did not hide the application window"
+    poll 10 skips_taskbar "$f" || fail "docked again, the taskbar entry stayed"
     click_reaches "$(icon_in "$host")" || fail "a click on the icon docked again did not arrive"
     ;;
 size)
@@ -196,23 +222,14 @@ notray)
     f=$(form)
     [ -n "$f" ] || fail "no main form"
     activation_change "$f"
-    # The program answers a state request only after the queued activation
-    # messages: its answer shows what they did.
-    ask_state() {
-        local n; n=$(grep -c '^state: ' "$log" || true)
-        command state
-        poll 10 sh -c "[ \$(grep -c '^state: ' '$log') -gt $n ]"
-    }
-    ask_state || fail "no state"
-    grep '^state: ' "$log" | tail -n1 | grep -q ' visible 1$' || fail "with no tray an activation change hid the application window"
+    state_visible 1 || fail "with no tray an activation change hid the application window"
     ! skips_taskbar "$f" || fail "with no tray the taskbar entry went away"
     # A tray comes: the icon goes in, and the icon's rules hold from now on.
     start_testtray
     tray acquire
     poll 20 docked_in "$host" || fail "the icon was not added when a tray came"
     activation_change "$f"
-    hidden_now() { ask_state && grep '^state: ' "$log" | tail -n1 | grep -q ' visible 0$'; }
-    poll 10 hidden_now || fail "with the icon in the new tray an activation change did not hide the application window"
+    poll 10 state_visible 0 || fail "with the icon in the new tray an activation change did not hide the application window"
     poll 10 skips_taskbar "$f" || fail "with the icon in the new tray the taskbar entry stayed"
     click_reaches "$(icon_in "$host")" || fail "a click on the icon added late did not arrive"
     ;;

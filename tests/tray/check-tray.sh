@@ -61,7 +61,8 @@ ask_state() {
 app_hidden() { ask_state && visible_after state 0; }
 # The shell's TaskbarCreated: under Wine a real broadcast from another
 # process; on Linux the demo hands the message to the component's window
-# (the Linux shell never sends it: its icons follow a new tray by themselves).
+# (the Linux shell sends it only when a tray comes or goes: its docked icons
+# follow a new tray by themselves).
 taskbar_created() {
     if [ -n "${TRAY_BROADCAST:-}" ]; then
         "$runner" "$TRAY_BROADCAST" TaskbarCreated >/dev/null 2>&1
