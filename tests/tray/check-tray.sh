@@ -281,8 +281,8 @@ click_icon() {
             xdotool mousemove "$cx" "$cy"
             case $1 in 1) method=Activate ;; 3) method=ContextMenu ;; esac
             item=$(sni_item) || return 1
-            dbus-send --session --dest="${item%%/*}" "/${item#*/}" "org.kde.StatusNotifierItem.$method" \
-                int32:"$cx" int32:"$cy"
+            dbus-send --session --print-reply=literal --dest="${item%%/*}" "/${item#*/}" "org.kde.StatusNotifierItem.$method" \
+                int32:"$cx" int32:"$cy" >/dev/null || return 1
         else
             xdotool mousemove "$cx" "$cy" click "$1"
         fi
