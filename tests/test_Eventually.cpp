@@ -17,7 +17,8 @@ struct Reads {
     std::vector<int> seq;
     int calls = 0;
     bool operator()(int& v) {
-        v = seq[static_cast<std::size_t>(calls < static_cast<int>(seq.size()) ? calls : static_cast<int>(seq.size()) - 1)];
+        v = seq[static_cast<std::size_t>(calls < static_cast<int>(seq.size()) ? calls
+                                                                              : static_cast<int>(seq.size()) - 1)];
         ++calls;
         return v >= 0;
     }

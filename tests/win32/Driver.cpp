@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/AboutComp/AboutBoxPixels.h"
+#include "tests/Eventually.h"
 #include "tests/alive/KeepAliveLog.h"
 #include "tests/main_window/MainWindowPixels.h"
 #include "vcl/System.h"
@@ -277,8 +278,24 @@ bool Choose(Program& p, int downs) {
 
 bool TopMost(HWND wnd) { return (GetWindowLongA(wnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
 
+// The form's rectangle on the screen and whether it is topmost: what "On
+// Top" and "Normal" change (the band) and keep (the place).
+struct FormState {
+    RECT Place{};
+    bool OnTop = false;
+    bool operator==(const FormState& o) const { return EqualRect(&Place, &o.Place) && OnTop == o.OnTop; }
+};
+bool ReadState(HWND form, FormState& s) {
+    s.OnTop = TopMost(form);
+    return IsWindowVisible(form) && GetWindowRect(form, &s.Place);
+}
+
 int CheckOnTop(Program& p) {
-    EXPECT(!TopMost(p.Form), "topmost from the start");
+    const auto read = [&](FormState& s) { return ReadState(p.Form, s); };
+    // Where the window manager put the form, once it stays there.
+    FormState start;
+    if (!testwait::Settled(read, &start)) return std::printf("the form did not come to rest\n"), 1;
+    EXPECT(!start.OnTop, "topmost from the start");
     struct Step {
         const char* Item;
         int Downs;
@@ -286,9 +303,17 @@ int CheckOnTop(Program& p) {
     } steps[] = {{"On Top", 1, true}, {"On Top", 1, true}, {"Normal", 2, false}, {"Normal", 2, false}};
     for (const Step& s : steps) {
         EXPECT(Choose(p, s.Downs), "the popup menu did not open or close for \"%s\"", s.Item);
-        EXPECT(WaitFor([&] { return TopMost(p.Form) == s.OnTop; }, 5000), "after \"%s\" WS_EX_TOPMOST is %s", s.Item,
-               TopMost(p.Form) ? "set" : "clear");
-        EXPECT(IsWindowVisible(p.Form) && WindowText(p.Form) == "Pelvorin", "the form changed after \"%s\"", s.Item);
+        FormState now;
+        const bool reached = WaitFor(
+            [&] {
+                return testwait::Settled(read, &now, std::chrono::seconds(5)) && now.OnTop == s.OnTop &&
+                       EqualRect(&now.Place, &start.Place);
+            },
+            10000);
+        EXPECT(reached, "after \"%s\" the form is at %ld,%ld, %s; it was at %ld,%ld, and should be %s", s.Item,
+               now.Place.left, now.Place.top, now.OnTop ? "topmost" : "not topmost", start.Place.left, start.Place.top,
+               s.OnTop ? "topmost" : "not topmost");
+        EXPECT(WindowText(p.Form) == "Pelvorin", "the caption changed after \"%s\"", s.Item);
     }
     return failures ? 1 : 0;
 }
