@@ -26,6 +26,7 @@ skips=(
     "tests/linux/about_on_x11.sh $prog"
     "tests/linux/dpi_on_x11.sh $prog $prog 144 $tmp/shots"
     "tests/packaging/install_deb.sh $prog $tmp/shots"
+    "tests/win32/ontop_on_x11.sh /usr/lib/wine/wine64 $prog"
 )
 for row in "${skips[@]}"; do
     read -r script args <<<"$row"
