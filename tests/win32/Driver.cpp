@@ -124,6 +124,24 @@ struct ClientShot {
     std::vector<std::uint32_t> Pixels;
 };
 
+// What `judge` finds wrong in pictures of WND's client area, taken until
+// consecutive pictures get the same verdict and it finds nothing, or the
+// time is up (a picture taken while the window is still being drawn is
+// not the one judged). Each picture is kept as PELVORIN_SHOTS/NAME.
+template <typename Judge>
+std::vector<std::string> SettledVerdict(HWND wnd, const char* name, Judge judge) {
+    std::vector<std::string> verdict{"the picture did not come to rest"};
+    const auto read = [&](std::vector<std::string>& v) {
+        const ClientShot shot(wnd);
+        if (shot.Pixels.empty()) return false;
+        v = judge(shot);
+        if (const char* dir = std::getenv("PELVORIN_SHOTS")) shot.Save((std::string(dir) + "/" + name).c_str());
+        return true;
+    };
+    WaitFor([&] { return testwait::Settled(read, &verdict, std::chrono::seconds(5)) && verdict.empty(); }, 10000);
+    return verdict;
+}
+
 // Other programs on the machine allocate and free meanwhile, and the title is
 // up to one tick old: the figures agree within this many MiB.
 constexpr long long Drift = 256;
@@ -320,12 +338,10 @@ int CheckOnTop(Program& p) {
 
 int CheckScreenshot(Program& p) {
     if (!p.WaitForApplicationWindow()) return std::printf("no first tick\n"), 1;
-    // One more tick, so that the labels show their figures and are painted.
-    Sleep(700);
-    const ClientShot shot(p.Form);
-    if (const char* dir = std::getenv("PELVORIN_SHOTS")) shot.Save((std::string(dir) + "/main-window.ppm").c_str());
-    for (const std::string& f :
-         mainpixels::Check([&](int x, int y) { return shot.At(x, y); }, shot.Width, shot.Height, screenDpi))
+    // The labels show their figures from the first tick on, once painted.
+    for (const std::string& f : SettledVerdict(p.Form, "main-window.ppm", [](const ClientShot& shot) {
+             return mainpixels::Check([&](int x, int y) { return shot.At(x, y); }, shot.Width, shot.Height, screenDpi);
+         }))
         EXPECT(false, "%s", f.c_str());
     return failures ? 1 : 0;
 }
@@ -433,18 +449,11 @@ int CheckAbout(Program& p) {
         if (round == 1) {
             // Its picture: bands, logo and lines where the layout puts them
             // at this DPI, once the box has painted them.
-            std::vector<std::string> wrong;
-            WaitFor(
-                [&] {
-                    const ClientShot shot(box);
-                    wrong = aboutpixels::Check([&](int x, int y) { return shot.At(x, y); }, shot.Width, shot.Height, 0,
+            for (const std::string& f : SettledVerdict(box, "about.ppm", [](const ClientShot& shot) {
+                     return aboutpixels::Check([&](int x, int y) { return shot.At(x, y); }, shot.Width, shot.Height, 0,
                                                screenDpi);
-                    if (const char* dir = std::getenv("PELVORIN_SHOTS"))
-                        shot.Save((std::string(dir) + "/about.ppm").c_str());
-                    return wrong.empty();
-                },
-                5000);
-            for (const std::string& f : wrong) EXPECT(false, "about box: %s", f.c_str());
+                 }))
+                EXPECT(false, "about box: %s", f.c_str());
         }
         EXPECT(!IsWindowEnabled(p.Form), "round %d: the form takes input while the box is open", round);
         EXPECT(TitleFollowsMemory(app), "round %d: the title stood still at \"%s\"", round, WindowText(app).c_str());
