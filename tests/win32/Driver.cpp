@@ -146,6 +146,20 @@ std::vector<std::string> SettledVerdict(HWND wnd, const char* name, Judge judge)
 // up to one tick old: the figures agree within this many MiB.
 constexpr long long Drift = 256;
 
+bool TopMost(HWND wnd) { return (GetWindowLongA(wnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+
+// The form's rectangle on the screen and whether it is topmost: what "On
+// Top" and "Normal" change (the band) and keep (the place).
+struct FormState {
+    RECT Place{};
+    bool OnTop = false;
+    bool operator==(const FormState& o) const { return EqualRect(&Place, &o.Place) && OnTop == o.OnTop; }
+};
+bool ReadState(HWND form, FormState& s) {
+    s.OnTop = TopMost(form);
+    return IsWindowVisible(form) && GetWindowRect(form, &s.Place);
+}
+
 int CheckWindow(Program& p) {
     // The box proposes what was available when the form was activated, which
     // is about when the program showed it: between this reading and the one
@@ -165,9 +179,11 @@ int CheckWindow(Program& p) {
     EXPECT(GetWindow(p.Form, GW_OWNER) == app, "the form is not owned by the application window");
     EXPECT(FindWindowA(nullptr, WindowText(app).c_str()) == app, "FindWindowA does not find the title");
     EXPECT(WindowText(p.Form) == "Pelvorin", "form caption \"%s\"", WindowText(p.Form).c_str());
-    // The form is centred on the screen.
-    RECT outer;
-    GetWindowRect(p.Form, &outer);
+    // The form is centred on the screen, where the window manager leaves it.
+    FormState placed;
+    EXPECT(testwait::Settled([&](FormState& st) { return ReadState(p.Form, st); }, &placed),
+           "the form did not come to rest");
+    const RECT outer = placed.Place;
     const int dx = (outer.left + outer.right) / 2 - GetSystemMetrics(SM_CXSCREEN) / 2;
     const int dy = (outer.top + outer.bottom) / 2 - GetSystemMetrics(SM_CYSCREEN) / 2;
     // The window manager moves the frame a little to fit its own decoration.
@@ -292,20 +308,6 @@ bool Choose(Program& p, int downs) {
     for (int i = 0; i < downs; ++i) PostMessageA(menu, WM_KEYDOWN, VK_DOWN, 0);
     PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 0);
     return WaitFor([&] { return !IsWindow(menu) || !IsWindowVisible(menu); });
-}
-
-bool TopMost(HWND wnd) { return (GetWindowLongA(wnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
-
-// The form's rectangle on the screen and whether it is topmost: what "On
-// Top" and "Normal" change (the band) and keep (the place).
-struct FormState {
-    RECT Place{};
-    bool OnTop = false;
-    bool operator==(const FormState& o) const { return EqualRect(&Place, &o.Place) && OnTop == o.OnTop; }
-};
-bool ReadState(HWND form, FormState& s) {
-    s.OnTop = TopMost(form);
-    return IsWindowVisible(form) && GetWindowRect(form, &s.Place);
 }
 
 int CheckOnTop(Program& p) {
