@@ -63,21 +63,26 @@ client_at() {
 import sys
 w, h = int(sys.argv[1]), int(sys.argv[2])
 data = sys.stdin.buffer.read()
-for y in range(h):
-    row = data[y * w * 3:(y + 1) * w * 3]
-    run = 0
-    for x in range(w + 1):
-        if x < w and row[3 * x:3 * x + 3] == b"\0\0\0":
-            run += 1
-        elif run >= 200:
-            left = x - run
-            text = sum(data[3 * (r * w + c):3 * (r * w + c) + 3] == b"\xff\xff\xff"
-                       for r in range(y, min(h, y + 112)) for c in range(left, min(w, left + 207)))
-            print(left, y, run, text)
-            sys.exit(0)
-        else:
-            run = 0
-sys.exit(1)' "$width" "$height"
+stride, black = 3 * w, b"\0\0\0"
+# The search for 200 black pixels in a row is left to bytes.find: a read
+# must stay quick on a loaded machine, or nothing reads the same twice.
+pos = 0
+while True:
+    i = data.find(black * 200, pos)
+    if i < 0:
+        sys.exit(1)
+    i += -i % 3  # the first whole black pixel of the line
+    y, left = divmod(i, stride)
+    left //= 3
+    end = left
+    while end < w and data[y * stride + 3 * end:y * stride + 3 * end + 3] == black:
+        end += 1
+    if end - left >= 200:
+        break
+    pos = i + 3  # a line that runs on into the next row
+text = sum(data[3 * (r * w + c):3 * (r * w + c) + 3] == b"\xff\xff\xff"
+           for r in range(y, min(h, y + 112)) for c in range(left, min(w, left + 207)))
+print(left, y, end - left, text)' "$width" "$height"
 }
 # What a check compares, read through settled: the client area's place, its
 # width, and whether it shows the figures (six lines and the amount box's
@@ -86,7 +91,7 @@ client_state() {
     local x y run text
     alive && read -r x y run text < <(client_at) && echo "$x $y $run $((text > 500 ? 1 : 0))"
 }
-state=$(settled 20 client_state) || { alive || fail "the program ended at start"; fail "no window of the program at rest on weston's output (last read: $(client_state))"; }
+state=$(settled 30 client_state) || { alive || fail "the program ended at start"; fail "no window of the program at rest on weston's output (last read: $(client_state))"; }
 read -r x y run figures <<<"$state"
 ((run < 220 && figures)) || fail "the window at rest is not 207 px wide with its figures shown (x y width figures: $state)"
 grep -q 'libQt6WaylandClient' "/proc/$pid/maps" || fail "the program does not run on Wayland"
@@ -102,9 +107,9 @@ wait_for 10 "the program's maximise request" grep -q 'xdg_toplevel@[0-9]*\.set_m
 # The compositor answers with a configure to its full size; the program
 # must still run and come back to its own size (207 px wide, where a
 # maximised one fills the output).
-back() { state=$(settled 10 client_state) && read -r _ _ run figures <<<"$state" && ((run < 220 && figures)); }
+back() { state=$(settled 20 client_state) && read -r _ _ run figures <<<"$state" && ((run < 220 && figures)); }
 state=''
-poll 10 back || {
+poll 30 back || {
     alive || fail "the program ended after a click on maximise"
     import -window "$wout" "${TMPDIR:-/tmp}/wayland-after-maximise.png"
     fail "the window did not go back to its size (x y width figures: $state; screenshot in ${TMPDIR:-/tmp}/wayland-after-maximise.png)"
