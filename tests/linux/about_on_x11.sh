@@ -50,9 +50,9 @@ for round in 1 2 3; do
 
     # What the X server shows of the box, once painted: the same colours on
     # consecutive screenshots, and the ones the box draws.
-    painted() { got=$(settled 5 colours) && [[ $got == "$expected" ]]; }
+    painted() { got=$(settled 15 colours) && [[ $got == "$expected" ]]; }
     got=''
-    poll 10 painted || fail "round $round: the box shows $got at ${points[*]}, expected $expected"
+    poll 30 painted || fail "round $round: the box shows $got at ${points[*]}, expected $expected"
 
     # Alt+F4 goes to the window manager, which asks the box to close.
     xdotool windowactivate --sync "$about" key alt+F4

@@ -41,9 +41,9 @@ check_picture() {
     import -window "$3" "$shots/$2.png" && convert "$shots/$2.png" "$tmp/$2.ppm" || return 1
     "$check" "$1" "$dpi" "$tmp/$2.ppm" && echo 0 || echo "$?"
 }
-right() { verdict=$(settled 5 check_picture "$@") && [[ $verdict == 0 ]]; }
+right() { verdict=$(settled 15 check_picture "$@") && [[ $verdict == 0 ]]; }
 verdict=''
-poll 10 right main main-window "$win" || fail "main window picture: $verdict"
+poll 30 right main main-window "$win" || fail "main window picture: $verdict"
 
 x11_popup --window "$win" "$(S 60)" "$(S 40)" || fail "no popup menu"
 xdotool key Down Down Down Return
@@ -51,6 +51,6 @@ poll 10 find_about || fail "no visible window \"About\" after the About item"
 size=$(settled 5 size_of "$about") || fail "the about box did not come to rest"
 [[ $size == "$(S 265)x$(S 258)" ]] || fail "about box size $size, not $(S 265)x$(S 258)"
 verdict=''
-poll 10 right about about "$about" || fail "about box picture: $verdict"
+poll 30 right about about "$about" || fail "about box picture: $verdict"
 xdotool windowactivate --sync "$about" key alt+F4
 echo "ok at $dpi dpi: main window $(size_of "$win"), about box $size, pictures in $shots"

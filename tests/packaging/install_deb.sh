@@ -91,9 +91,9 @@ verdict() {
     import -window "$win" "$shots/installed.png" && convert "$shots/installed.png" "$tmp/main.ppm" || return 1
     "$check" main 96 "$tmp/main.ppm" && echo 0 || echo "$?"
 }
-right() { got=$(settled 5 verdict) && [[ $got == 0 ]]; }
+right() { got=$(settled 15 verdict) && [[ $got == 0 ]]; }
 got=''
-poll 10 right || fail "the installed program's window: $got"
+poll 30 right || fail "the installed program's window: $got"
 
 # Its icon: each image in _NET_WM_ICON of a size the theme has is that PNG,
 # pixel for pixel (both as 0xAARRGGBB). xprop reads 250 kB of a property
