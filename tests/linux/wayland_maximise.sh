@@ -98,7 +98,11 @@ grep -q 'libQt6WaylandClient' "/proc/$pid/maps" || fail "the program does not ru
 
 # Qt's frame: the maximise button is 170 px right of the client area's left
 # edge and 15 px above its top (the close button 23 px further right). The
-# pointer comes in over the client area, then goes to the button.
+# pointer comes in over the client area, then goes to the button. It
+# comes in from outside weston's window: weston moves its own pointer by
+# the X pointer's moves since it last entered, and one that was already
+# inside when weston started may be elsewhere (seen: on the panel).
+pointer_to $((width + 20)) $((height + 20)) || fail "the pointer did not leave weston's window"
 pointer_to --window "$wout" $((x + 150)) $((y + 50)) || fail "the pointer did not come over the window"
 pointer_to --window "$wout" $((x + 170)) $((y - 15)) || fail "the pointer did not come to the maximise button"
 xdotool click 1
