@@ -12,7 +12,7 @@ CTEST = ctest --output-on-failure --no-tests=error -j$(CTEST_JOBS)
 WINE := /usr/lib/wine/wine64
 CONFIGURE = cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps deps-run deps-linux deps-windows deps-package deps-fuzz build build-linux build-null build-win64 build-win32 build-fuzz fuzz test run run-windows bench bench-windows package clean
+.PHONY: all deps deps-run deps-linux deps-windows deps-package deps-fuzz build build-linux build-null build-win64 build-win32 build-fuzz fuzz test test-repeat run run-windows bench bench-windows package clean
 all: build
 
 # The packages each target needs: the groups of deps/debian-packages.txt.
@@ -113,6 +113,13 @@ test: deps build package
 	echo "== Fuzzing the form reader ($(FUZZ_SECONDS) s)"; \
 	$(MAKE) fuzz || rc=1; \
 	exit $$rc
+
+# The flake counter: the end-to-end suites (IceWM, each of $(DESKTOPS),
+# Wine) ROUNDS times, each round on fresh sessions; prints per test how
+# often it failed. The logs and JUnit results stay in build/repeat/.
+ROUNDS ?= 5
+test-repeat: deps-linux deps-windows build-linux build-win64
+	CTEST_JOBS=$(CTEST_JOBS) scripts/test-repeat.sh $(ROUNDS) build/repeat $(DESKTOPS)
 
 # With a working display, show the program there; without, take a screenshot
 # on a virtual one (whose packages are installed only then). The program's

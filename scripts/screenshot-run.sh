@@ -41,6 +41,9 @@ x11_track $POLL_PID
 wait_for 30 "its window \"Pelvorin\" to appear" find_window || exit 1
 wait_for 10 "the first refresh (\"Ridi Zur ...\")" refreshed || exit 1
 wait_for 5 "its window \"Pelvorin\" after the refresh" find_window || exit 1
+# Taken once the window manager has placed it and it stopped changing.
+placed() { xwininfo -id "$win"; }
+settled 10 placed >/dev/null || fail "its window did not come to rest"
 mkdir -p "$(dirname "$shot")"
 import -window "$win" "$shot"
 echo "$shot"

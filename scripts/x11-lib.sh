@@ -12,6 +12,10 @@
 #                               SETTLE_GAP seconds apart (default 0.2); print
 #                               that output; 1 at the deadline. For what a
 #                               window manager may still be moving or drawing.
+#   pointer_to [--window WIN] X Y  move the pointer to X,Y of the screen (or
+#                               of WIN's client area) and wait until the X
+#                               server reports it there; 1 if it never is.
+#                               Before every click: the click lands there.
 #   POLL_PID=PID                while set, poll fails at once if PID has ended
 #   x11_track PID               stop PID (kill, then wait) when the script exits
 #   x11_stop PID                stop it now; x11_forget PID once it was waited
@@ -20,6 +24,10 @@
 #   x11_start CMD...            start the program under test: its PID in pid,
 #                               tracked, and watched by poll (POLL_PID)
 #   x11_visible NAME            the first visible window of $pid named NAME
+#   x11_menu                    the window of the popup menu $pid shows (one
+#                               the window manager leaves alone); 1 if none
+#   x11_popup [--window WIN] X Y  right click at X,Y (pointer_to first) and wait
+#                               until the menu is shown; 1 if it is not
 #   fail MESSAGE                print "FAIL: MESSAGE", exit 1 (a script may
 #                               define its own after sourcing this file)
 # At exit the steps run last first: what was started last stops first, so
@@ -93,6 +101,24 @@ settled() {
     done
 }
 
+# pointer_to [--window WIN] X Y: where a click is to land, confirmed. The
+# position asked for and the one read back are both the screen's, so a
+# point off the screen (clamped by the server) is never confirmed.
+pointer_to() {
+    local ox=0 oy=0
+    if [[ ${1:-} == --window ]]; then
+        read -r ox oy < <(xwininfo -id "$2" 2>/dev/null |
+            awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}')
+        [[ -n $ox && -n $oy ]] || { echo "${0##*/}: no window $2 to move the pointer into" >&2; return 1; }
+        shift 2
+    fi
+    local x=$((ox + $1)) y=$((oy + $2))
+    xdotool mousemove "$x" "$y" >/dev/null 2>&1
+    poll 5 pointer_is "$x" "$y" || { echo "${0##*/}: the pointer is at $(pointer_at), not at $x,$y" >&2; return 1; }
+}
+pointer_at() { xdotool getmouselocation 2>/dev/null | sed -n 's/^x:\([0-9-]*\) y:\([0-9-]*\) .*/\1,\2/p'; }
+pointer_is() { [[ $(pointer_at) == "$1,$2" ]]; }
+
 x11_steps=()
 declare -A x11_live=()
 
@@ -120,6 +146,19 @@ x11_start() {
 }
 
 x11_visible() { xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | head -n1; }
+
+x11_menu() {
+    local w
+    for w in $(xdotool search --all --onlyvisible --pid "$pid" 2>/dev/null); do
+        xwininfo -id "$w" 2>/dev/null | grep -q 'Override Redirect State: yes' && { echo "$w"; return 0; }
+    done
+    return 1
+}
+x11_popup() {
+    pointer_to "$@" || return 1
+    xdotool click 3
+    wait_for 5 "the popup menu" x11_menu
+}
 
 x11_tmpdir() {
     local dir

@@ -269,9 +269,20 @@ start_lxqt() {
 }
 
 start_openbox() {
-    HOME=$home XDG_CONFIG_HOME=$home/.config openbox </dev/null >"$tmp/openbox.log" 2>&1 &
+    # The packaged configuration with one change: a window is not animated to
+    # and from its taskbar button (animateIconify), so what a check reads
+    # after a minimise or restore is the window where it stays, not a frame
+    # of the animation. openbox names the file it loaded on the root window.
+    local rc=$home/.config/openbox/rc.xml
+    mkdir -p "${rc%/*}"
+    sed 's|<animateIconify>yes</animateIconify>|<animateIconify>no</animateIconify>|' /etc/xdg/openbox/rc.xml >"$rc"
+    grep -q '<animateIconify>no</animateIconify>' "$rc" ||
+        { echo "$0: no animateIconify to switch off in /etc/xdg/openbox/rc.xml" >&2; exit 1; }
+    HOME=$home XDG_CONFIG_HOME=$home/.config openbox --config-file "$rc" </dev/null >"$tmp/openbox.log" 2>&1 &
     x11_track $!
     wait_for 10 "openbox" wm_up || { log; exit 1; }
+    ob_config() { xprop -root _OB_CONFIG_FILE | grep -qF "= \"$rc\""; }
+    wait_for 10 "openbox to load $rc" ob_config || { xprop -root _OB_CONFIG_FILE >&2; log; exit 1; }
     case $1 in
     # Both panels start from their packaged default layout (taskbar and tray).
     tint2) HOME=$home XDG_CONFIG_HOME=$home/.config tint2 </dev/null >"$tmp/panel.log" 2>&1 & ;;

@@ -3,11 +3,11 @@
 // messages among them; it lets every event through.
 #include "tests/alive/PingWatch.h"
 
+#include <QtGui/qguiapplication_platform.h>
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 

@@ -19,21 +19,24 @@ find_about() { about=$(x11_visible About); [[ -n $about ]]; }
 no_about() { [[ -z $(x11_visible About) ]]; }
 poll 20 find_main || fail "no visible window \"Pelvorin\""
 
-# The colour of the pixel at X,Y of the picture in $tmp/about.png, as RRGGBB.
-pixel() { convert "$tmp/about.png" -format "%[hex:p{$1,$2}]" info: | cut -c1-6; }
-expect_pixel() {
-    local got
-    got=$(pixel "$2" "$3")
-    [[ $got == "$4" ]] || fail "$1 at $2,$3 is $got, not $4"
+# The picture's colours at the points the checks look at, from one
+# screenshot of the box, as RRGGBB: band 1, band 3, the square's pen and
+# brush, the dot's blue and light brush.
+points=(150,40 150,230 20,6 13,13 31,31 31,24)
+expected="C0C0C0 C0C0C0 000000 0166FE 0000FF 0080FF"
+colours() {
+    local format='' p
+    for p in "${points[@]}"; do format+="%[hex:p{$p}] "; done
+    import -window "$about" "$tmp/about.png" 2>/dev/null &&
+        convert "$tmp/about.png" -format "$format" info: | sed 's/\([0-9A-F]\{6\}\)[0-9A-F]*/\1/g; s/ $//'
 }
 
 for round in 1 2 3; do
     # Right click, then the third item by keyboard (the separator is skipped).
-    xdotool mousemove --window "$win" 60 40 click 3
-    sleep 0.5
+    x11_popup --window "$win" 60 40 || fail "round $round: no popup menu"
     xdotool key Down Down Down Return
     poll 10 find_about || fail "round $round: no visible window \"About\" after the About item"
-    info=$(xwininfo -id "$about")
+    info=$(settled 5 xwininfo -id "$about") || fail "round $round: the box did not come to rest"
     width=$(awk '/^  Width:/ {print $2}' <<<"$info")
     height=$(awk '/^  Height:/ {print $2}' <<<"$info")
     [[ $width == 265 && $height == 258 ]] || fail "round $round: client size ${width}x$height, not 265x258"
@@ -45,15 +48,11 @@ for round in 1 2 3; do
     grep -q 'minimum size: 265 by 258' <<<"$hints" && grep -q 'maximum size: 265 by 258' <<<"$hints" ||
         fail "round $round: size hints: $hints"
 
-    # What the X server shows of the box (give it a moment to paint).
-    sleep 0.5
-    import -window "$about" "$tmp/about.png" || fail "no screenshot of the box"
-    expect_pixel "band 1" 150 40 C0C0C0
-    expect_pixel "band 3" 150 230 C0C0C0
-    expect_pixel "square pen" 20 6 000000
-    expect_pixel "square brush" 13 13 0166FE
-    expect_pixel "dot brush (blue)" 31 31 0000FF
-    expect_pixel "dot brush (light)" 31 24 0080FF
+    # What the X server shows of the box, once painted: the same colours on
+    # consecutive screenshots, and the ones the box draws.
+    painted() { got=$(settled 15 colours) && [[ $got == "$expected" ]]; }
+    got=''
+    poll 30 painted || fail "round $round: the box shows $got at ${points[*]}, expected $expected"
 
     # Alt+F4 goes to the window manager, which asks the box to close.
     xdotool windowactivate --sync "$about" key alt+F4

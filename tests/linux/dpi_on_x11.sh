@@ -27,29 +27,33 @@ find_about() { about=$(x11_visible About); [[ -n $about ]]; }
 poll 20 find_main || fail "no visible window \"Pelvorin\""
 # At least the stored 207 wide, scaled, and wider where the figures need it
 # (the picture check says whether every row fits).
-read -r width height < <(size_of "$win" | tr x ' ')
-((width >= $(S 207) && height == $(S 112))) || fail "client size $(size_of "$win"), not $(S 207) or more x $(S 112)"
+size=$(settled 10 size_of "$win") || fail "the main window did not come to rest"
+read -r width height < <(tr x ' ' <<<"$size")
+((width >= $(S 207) && height == $(S 112))) || fail "client size $size, not $(S 207) or more x $(S 112)"
 
 # The picture, once the first tick has written the figures (the icon name
-# carries the title from then on) and they are painted: checked until it
-# is right or 5 s have passed.
+# carries the title from then on) and they are painted.
 titled() { xprop -id "$win" WM_ICON_NAME | grep -q 'Ridi Zur : '; }
 poll 10 titled || fail "no first tick"
-main_right() {
-    import -window "$win" "$shots/main-window.png" && convert "$shots/main-window.png" "$tmp/main.ppm" &&
-        "$check" main "$dpi" "$tmp/main.ppm" >"$tmp/main.txt"
+# check_picture main|about NAME WIN: a screenshot of WIN judged by
+# PIXEL_CHECK, the verdict printed (what it found wrong, then its exit
+# code); the picture is kept as SHOTS/NAME.png. Read through settled: the
+# same verdict on consecutive screenshots, so that one taken while the
+# window is still being drawn or placed is not the one judged.
+check_picture() {
+    import -window "$3" "$shots/$2.png" && convert "$shots/$2.png" "$tmp/$2.ppm" || return 1
+    "$check" "$1" "$dpi" "$tmp/$2.ppm" && echo 0 || echo "$?"
 }
-poll 5 main_right || fail "main window picture: $(cat "$tmp/main.txt")"
+right() { verdict=$(settled 15 check_picture "$@") && [[ $verdict == 0 ]]; }
+verdict=''
+poll 30 right main main-window "$win" || fail "main window picture: $verdict"
 
-xdotool mousemove --window "$win" "$(S 60)" "$(S 40)" click 3
-sleep 0.5
+x11_popup --window "$win" "$(S 60)" "$(S 40)" || fail "no popup menu"
 xdotool key Down Down Down Return
 poll 10 find_about || fail "no visible window \"About\" after the About item"
-[[ $(size_of "$about") == "$(S 265)x$(S 258)" ]] || fail "about box size $(size_of "$about"), not $(S 265)x$(S 258)"
-about_right() {
-    import -window "$about" "$shots/about.png" && convert "$shots/about.png" "$tmp/about.ppm" &&
-        "$check" about "$dpi" "$tmp/about.ppm" >"$tmp/about.txt"
-}
-poll 5 about_right || fail "about box picture: $(cat "$tmp/about.txt")"
+size=$(settled 5 size_of "$about") || fail "the about box did not come to rest"
+[[ $size == "$(S 265)x$(S 258)" ]] || fail "about box size $size, not $(S 265)x$(S 258)"
+verdict=''
+poll 30 right about about "$about" || fail "about box picture: $verdict"
 xdotool windowactivate --sync "$about" key alt+F4
-echo "ok at $dpi dpi: main window $(size_of "$win"), about box $(S 265)x$(S 258), pictures in $shots"
+echo "ok at $dpi dpi: main window $(size_of "$win"), about box $size, pictures in $shots"

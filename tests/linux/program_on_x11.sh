@@ -19,7 +19,8 @@ x11_start "$prog"
 find_window() { win=$(x11_visible Pelvorin); [[ -n $win ]]; }
 poll 20 find_window || fail "no visible window \"Pelvorin\""
 
-info=$(xwininfo -id "$win")
+# Read once the window manager has placed it and stopped moving it.
+info=$(settled 10 xwininfo -id "$win") || fail "the window's geometry did not settle"
 width=$(awk '/^  Width:/ {print $2}' <<<"$info")
 height=$(awk '/^  Height:/ {print $2}' <<<"$info")
 # The stored 207 x 112, wider where the figures need it (x11.dpi96 checks
@@ -122,25 +123,36 @@ poll 10 on_screen || fail "restored, the panels read \"$(wnck name)\" / \"$(pane
 xprop -id "$win" WM_NAME | grep -q '= "Pelvorin"$' || fail "restored caption: $(xprop -id "$win" WM_NAME)"
 
 position() { xwininfo -id "$win" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x "," y}'; }
-before=$(position)
-above() { xprop -id "$win" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; }
-not_above() { ! above; }
+# Where the window stays once restored (a window manager may animate it
+# back from its button): the position the style changes must keep.
+before=$(settled 10 position) || fail "the restored window did not come to rest"
+# The style and the place, read together until they stop changing.
+state() {
+    local s
+    s=$(xprop -id "$win" _NET_WM_STATE) || return 1
+    [[ $s == *_NET_WM_STATE_ABOVE* ]] && printf 'above ' || printf 'normal '
+    position
+}
 
-# choose N: right click in the window, then the Nth menu item by keyboard.
+# choose N: open the popup menu in the window, then the Nth item by keyboard.
 choose() {
-    xdotool mousemove --window "$win" 60 40 click 3
-    sleep 0.5
+    x11_popup --window "$win" 60 40 || fail "no popup menu for item $1 (pointer at $(pointer_at))"
     local i
     for ((i = 0; i < $1; i++)); do xdotool key Down; done
     xdotool key Return
+    wait_for 5 "the menu to close" eval '! x11_menu' || fail "the popup menu stayed open"
 }
-not_above || fail "_NET_WM_STATE_ABOVE set before On Top"
+# state_is STYLE: the settled state is STYLE at the place the window had.
+state_is() { now=$(settled 5 state) && [[ $now == "$1 $before" ]]; }
+# expect STYLE ITEM: after ITEM, waits for that state.
+expect() {
+    now=''
+    poll 10 state_is "$1" || fail "after $2 the window is \"$now\", expected \"$1 $before\""
+    find_window || fail "the window disappeared after $2"
+}
+state_is normal || fail "before On Top the window is \"$now\", expected \"normal $before\""
 choose 1
-poll 5 above || fail "On Top did not set _NET_WM_STATE_ABOVE"
-find_window || fail "the window disappeared after On Top"
-[[ $(position) == "$before" ]] || fail "the window moved from $before to $(position) after On Top"
+expect above "On Top"
 choose 2
-poll 5 not_above || fail "Normal did not clear _NET_WM_STATE_ABOVE"
-find_window || fail "the window disappeared after Normal"
-[[ $(position) == "$before" ]] || fail "the window moved from $before to $(position) after Normal"
+expect normal Normal
 echo "ok on $desktop: window $win, ${width}x$height, fixed frame, icon name $shown Mb (meminfo $actual Mb), minimised button \"$label\", On Top and Normal"

@@ -25,15 +25,19 @@ x11_tmpdir tmp wayland
 chmod 0700 "$tmp"
 fail() {
     echo "FAIL: $*" >&2
-    echo "--- program:" >&2; cat "$tmp/prog.log" >&2
+    echo "--- program (the last of its Wayland requests and events):" >&2; tail -n 40 "$tmp/prog.log" >&2
     echo "--- weston:" >&2; tail -n 20 "$tmp/weston.log" >&2
     exit 1
 }
 width=800 height=600
-XDG_RUNTIME_DIR=$tmp weston --backend=x11-backend.so --width=$width --height=$height --socket=wayland-test \
-    --idle-time=0 </dev/null >"$tmp/weston.log" 2>&1 &
+# Without its animations (scripts/desktops/weston.ini): a new window would
+# zoom in, and a read in the meantime finds it scaled.
+ini=$(cd "$here/../../scripts/desktops" && pwd)/weston.ini
+XDG_RUNTIME_DIR=$tmp weston --config="$ini" --backend=x11-backend.so --width=$width --height=$height \
+    --socket=wayland-test --idle-time=0 </dev/null >"$tmp/weston.log" 2>&1 &
 x11_track $!
 poll 20 test -S "$tmp/wayland-test" || fail "weston did not start"
+grep -qF "Using config file '$ini'" "$tmp/weston.log" || fail "weston did not read $ini"
 # weston names the X window of its output in its log.
 output() { sed -n 's/.*x11 output .*, window id \([0-9]*\)$/\1/p' "$tmp/weston.log" | head -n1; }
 has_output() { [[ -n $(output) ]]; }
@@ -41,7 +45,10 @@ poll 20 has_output || fail "no weston window on $DISPLAY"
 wout=$(output)
 
 # Wayland alone: no DISPLAY, no platform chosen; Qt picks Wayland itself.
-env -u DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$tmp" WAYLAND_DISPLAY=wayland-test "$prog" >"$tmp/prog.log" 2>&1 &
+# libwayland logs the requests the program makes (WAYLAND_DEBUG): the
+# maximise request shows that the click reached the button.
+env -u DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$tmp" WAYLAND_DISPLAY=wayland-test WAYLAND_DEBUG=client \
+    "$prog" >"$tmp/prog.log" 2>&1 &
 pid=$!
 x11_track $pid
 alive() { kill -0 "$pid" 2>/dev/null; }
@@ -56,46 +63,62 @@ client_at() {
 import sys
 w, h = int(sys.argv[1]), int(sys.argv[2])
 data = sys.stdin.buffer.read()
-for y in range(h):
-    row = data[y * w * 3:(y + 1) * w * 3]
-    run = 0
-    for x in range(w + 1):
-        if x < w and row[3 * x:3 * x + 3] == b"\0\0\0":
-            run += 1
-        elif run >= 200:
-            left = x - run
-            text = sum(data[3 * (r * w + c):3 * (r * w + c) + 3] == b"\xff\xff\xff"
-                       for r in range(y, min(h, y + 112)) for c in range(left, min(w, left + 207)))
-            print(left, y, run, text)
-            sys.exit(0)
-        else:
-            run = 0
-sys.exit(1)' "$width" "$height"
+stride, black = 3 * w, b"\0\0\0"
+# The search for 200 black pixels in a row is left to bytes.find: a read
+# must stay quick on a loaded machine, or nothing reads the same twice.
+pos = 0
+while True:
+    i = data.find(black * 200, pos)
+    if i < 0:
+        sys.exit(1)
+    i += -i % 3  # the first whole black pixel of the line
+    y, left = divmod(i, stride)
+    left //= 3
+    end = left
+    while end < w and data[y * stride + 3 * end:y * stride + 3 * end + 3] == black:
+        end += 1
+    if end - left >= 200:
+        break
+    pos = i + 3  # a line that runs on into the next row
+text = sum(data[3 * (r * w + c):3 * (r * w + c) + 3] == b"\xff\xff\xff"
+           for r in range(y, min(h, y + 112)) for c in range(left, min(w, left + 207)))
+print(left, y, end - left, text)' "$width" "$height"
 }
-shown() { alive && client_at; }
-poll 20 shown || { alive || fail "the program ended at start"; fail "no window of the program on weston's output"; }
-read -r x y own text < <(client_at)
-# Six lines of figures and the amount box's label, in white.
-((text > 500)) || fail "the window shows no figures ($text white pixels)"
+# What a check compares, read through settled: the client area's place, its
+# width, and whether it shows the figures (six lines and the amount box's
+# label in white; the count itself moves with the figures on every tick).
+client_state() {
+    local x y run text
+    alive && read -r x y run text < <(client_at) && echo "$x $y $run $((text > 500 ? 1 : 0))"
+}
+state=$(settled 30 client_state) || { alive || fail "the program ended at start"; fail "no window of the program at rest on weston's output (last read: $(client_state))"; }
+read -r x y own figures <<<"$state"
+# At least 207 px wide, as wide as its figures need.
+((own >= 207 && figures)) || fail "the window at rest is not 207 px wide or more with its figures shown (x y width figures: $state)"
 grep -q 'libQt6WaylandClient' "/proc/$pid/maps" || fail "the program does not run on Wayland"
 
 # Qt's frame: the maximise button is 37 px left of the client area's right
-# edge (the window is 207 px wide or more, as its figures need) and 15 px
-# above its top (the close button 23 px further right).
-xdotool mousemove --window "$wout" $((x + 150)) $((y + 50))
-sleep 0.2
-xdotool mousemove --window "$wout" $((x + own - 37)) $((y - 15))
-sleep 0.2
+# edge and 15 px above its top (the close button 23 px further right). The
+# pointer comes in over the client area, then goes to the button. It
+# comes in from outside weston's window: weston moves its own pointer by
+# the X pointer's moves since it last entered, and one that was already
+# inside when weston started may be elsewhere (seen: on the panel).
+pointer_to $((width + 20)) $((height + 20)) || fail "the pointer did not leave weston's window"
+pointer_to --window "$wout" $((x + 150)) $((y + 50)) || fail "the pointer did not come over the window"
+pointer_to --window "$wout" $((x + own - 37)) $((y - 15)) || fail "the pointer did not come to the maximise button"
 xdotool click 1
-# The compositor answers with a configure to its full size and back; give
-# the program a few frames, then it must still run and show its window at
-# its own size (as wide as at first, where a maximised one fills the output).
-settled() { read -r _ _ run _ < <(client_at) && ((run < own + 13)); }
-for _ in 1 2 3; do
-    sleep 0.5
+wait_for 10 "the program's maximise request" grep -q 'xdg_toplevel@[0-9]*\.set_maximized()' "$tmp/prog.log" ||
+    fail "the click at $((x + own - 37)),$((y - 15)) of weston's output did not reach the maximise button"
+# The compositor answers with a configure to its full size; the program
+# must still run and come back to its own size (as wide as at first, where
+# a maximised one fills the output).
+back() { state=$(settled 20 client_state) && read -r _ _ run figures <<<"$state" && ((run < own + 13 && figures)); }
+state=''
+poll 30 back || {
     alive || fail "the program ended after a click on maximise"
-done
-poll 10 settled || { import -window "$wout" "${TMPDIR:-/tmp}/wayland-after-maximise.png"; fail "the window did not go back to its size (client line $(client_at); screenshot in ${TMPDIR:-/tmp}/wayland-after-maximise.png)"; }
+    import -window "$wout" "${TMPDIR:-/tmp}/wayland-after-maximise.png"
+    fail "the window did not go back to its size (x y width figures: $state; screenshot in ${TMPDIR:-/tmp}/wayland-after-maximise.png)"
+}
 alive || fail "the program ended after a click on maximise"
 grep -qi 'protocol error' "$tmp/prog.log" && fail "a protocol error was reported"
 x11_stop "$pid"

@@ -26,6 +26,7 @@ skips=(
     "tests/linux/about_on_x11.sh $prog"
     "tests/linux/dpi_on_x11.sh $prog $prog 144 $tmp/shots"
     "tests/packaging/install_deb.sh $prog $tmp/shots"
+    "tests/win32/ontop_on_x11.sh /usr/lib/wine/wine64 $prog"
 )
 for row in "${skips[@]}"; do
     read -r script args <<<"$row"
@@ -56,6 +57,44 @@ run_lib "x11_start sleep 300; echo \$pid"
 check "x11_start: the started program stops at exit ($out)" bash -c '[[ $1 =~ ^[0-9]+$ ]] && ! kill -0 "$1" 2>/dev/null' _ "$out"
 run_lib "wait_for 1 'the moon' false || echo \"returned \$?\""
 check "wait_for names what timed out ($out)" test "$out" = "bash: timed out waiting for the moon"$'\n'"returned 1"
+
+# settled: the answer printed once it is the same on SETTLE_READS reads in a
+# row; one that keeps changing, or a read that fails, is never taken.
+# (settled reads in a subshell: the reads are counted in a file.)
+count="echo 0 >'$tmp/n'; read_n() { n=\$((\$(cat '$tmp/n') + 1)); echo \$n >'$tmp/n'; }"
+run_lib "$count; next() { read_n; echo \$((n < 4 ? n : 4)); }; SETTLE_GAP=0.01 settled 10 next; echo \"reads \$(cat '$tmp/n')\""
+check "settled waits for the answer to stop changing ($out)" test "$rc" -eq 0 -a "$out" = "4"$'\n'"reads 6"
+run_lib "$count; flip() { read_n; echo \$((n % 2)); }; SETTLE_GAP=0.01 settled 1 flip || echo \"gave up with \$?\""
+check "settled gives up on an answer that keeps changing ($out)" test "$out" = "gave up with 1"
+run_lib "$count; gap() { read_n; echo same; ((n != 2)); }; SETTLE_GAP=0.01 settled 10 gap; echo \"reads \$(cat '$tmp/n')\""
+check "settled counts again after a failed read ($out)" test "$rc" -eq 0 -a "$out" = "same"$'\n'"reads 5"
+run_lib "SETTLE_READS=5 SETTLE_GAP=0.01 settled 10 echo still; echo done"
+check "settled takes SETTLE_READS equal reads ($out)" test "$out" = "still"$'\n'"done"
+run_lib "sh -c 'exit 5' & POLL_PID=\$!; x11_track \$POLL_PID; settled 30 date +%N; echo 'settled returned'"
+check "settled fails when the watched program ends ($rc: $out)" test "$rc" -eq 1 -a "$out" = "FAIL: the program exited (code 5)"
+
+# The pointer and the popup menu, on a display: pointer_to returns once
+# the server reports the pointer where it was sent (into a window: its
+# client area's origin added), and never for a point off the screen.
+if [[ -n ${DISPLAY:-} ]] && xdpyinfo >/dev/null 2>&1; then
+    run_lib "pointer_to 17 23 && pointer_at"
+    check "pointer_to moves the pointer and confirms it ($rc: $out)" test "$rc" -eq 0 -a "$out" = "17,23"
+    run_lib "pointer_to 100000 5 || echo \"gave up with \$?\""
+    check "pointer_to a point off the screen is not confirmed ($out)" bash -c '[[ $1 == *"not at 100000,5"*"gave up with 1" ]]' _ "$out"
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+        run_lib "x11_start '$prog'; poll 20 eval 'w=\$(x11_visible Pelvorin); [[ -n \$w ]]' || exit 3
+            x11_menu && exit 4
+            read -r x y < <(xwininfo -id \$w | awk '/Absolute upper-left X/ {x=\$4} /Absolute upper-left Y/ {y=\$4} END {print x, y}')
+            x11_popup --window \$w 60 40 || exit 5
+            [[ \$(pointer_at) == \$((x + 60)),\$((y + 40)) ]] || exit 6
+            m=\$(x11_menu) && [[ \$m != \$w ]] && echo menu"
+        check "x11_popup right-clicks where it was told and sees the menu ($rc: $out)" test "$rc" -eq 0 -a "$out" = menu
+    else
+        echo "no window manager: x11_popup not checked"
+    fi
+else
+    echo "no display: pointer_to and x11_popup not checked"
+fi
 
 # Cleanup: tracked processes stop at exit, by PID, whatever ends the script;
 # an untracked one is left alone; the temporary folder goes; the steps run

@@ -85,11 +85,15 @@ class=$(xprop -id "$win" WM_CLASS | sed -n 's/.* = "[^"]*", "\(.*\)"$/\1/p')
 titled() { xprop -id "$win" WM_ICON_NAME | grep -q 'Ridi Zur : [0-9]* Mb'; }
 poll 10 titled || fail "no first tick: $(xprop -id "$win" WM_ICON_NAME)"
 mkdir -p "$shots"
-picture_right() {
-    import -window "$win" "$shots/installed.png" && convert "$shots/installed.png" "$tmp/main.ppm" &&
-        "$check" main 96 "$tmp/main.ppm" >"$tmp/check.txt"
+# The verdict on a screenshot (what the check found wrong, then its exit
+# code), read through settled: the same on consecutive screenshots.
+verdict() {
+    import -window "$win" "$shots/installed.png" && convert "$shots/installed.png" "$tmp/main.ppm" || return 1
+    "$check" main 96 "$tmp/main.ppm" && echo 0 || echo "$?"
 }
-poll 5 picture_right || fail "the installed program's window: $(cat "$tmp/check.txt")"
+right() { got=$(settled 15 verdict) && [[ $got == 0 ]]; }
+got=''
+poll 30 right || fail "the installed program's window: $got"
 
 # Its icon: each image in _NET_WM_ICON of a size the theme has is that PNG,
 # pixel for pixel (both as 0xAARRGGBB). xprop reads 250 kB of a property

@@ -179,10 +179,16 @@ icon=$(tray_icons | head -n1)
 # The icon's centre, read again before each use: a tray may move its icons
 # when the panel changes. From xwininfo: xdotool's position is off by the
 # frame under xfwm4.
+# The centre is taken once the tray has stopped moving the icon (settled).
 geometry() { xwininfo -id "$icon" | awk -v k="$1" '$0 ~ k { print $NF }'; }
+centre() {
+    xwininfo -id "$icon" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+        /Width:/ {w=$NF} /Height:/ {h=$NF} END {if (w == "" || h == "") exit 1; print x + int(w / 2), y + int(h / 2)}'
+}
 icon_centre() {
-    ix=$(($(geometry 'Absolute upper-left X') + $(geometry 'Width') / 2))
-    iy=$(($(geometry 'Absolute upper-left Y') + $(geometry 'Height') / 2))
+    c=$(settled 5 centre) || fail "the icon did not come to rest in the tray"
+    ix=${c% *}
+    iy=${c#* }
 }
 icon_centre
 
@@ -248,7 +254,7 @@ kde) settled 10 sni_titles | grep -qxF "$tooltip" || fail "Plasma's tray shows t
 cinnamon | gnome-extensions) ;;
 *)
     before=$(xwininfo -root -children | grep -c '^ *0x' || true)
-    xdotool mousemove "$ix" "$iy"
+    pointer_to "$ix" "$iy" || fail "the pointer did not come to the icon"
     more_windows() { [ "$(xwininfo -root -children | grep -c '^ *0x')" -gt "$before" ]; }
     # Wine makes its tooltip window ahead of time: only the Qt build is checked.
     [ -n "$runner" ] || poll 10 more_windows || fail "no tooltip over the icon"
@@ -278,13 +284,14 @@ click_icon() {
             # Plasma's tray draws the item itself; a click there asks the
             # item (xembedsniproxy) over the bus, which clicks the docked
             # window where the pointer is.
-            xdotool mousemove "$cx" "$cy"
+            pointer_to "$cx" "$cy" || return 1
             case $1 in 1) method=Activate ;; 3) method=ContextMenu ;; esac
             item=$(sni_item) || return 1
             dbus-send --session --print-reply=literal --dest="${item%%/*}" "/${item#*/}" "org.kde.StatusNotifierItem.$method" \
                 int32:"$cx" int32:"$cy" >/dev/null || return 1
         else
-            xdotool mousemove "$cx" "$cy" click "$1"
+            pointer_to "$cx" "$cy" || return 1
+            xdotool click "$1"
         fi
         poll 10 logged_more "$line" "$seen" && return 0
         at=$ix,$iy; icon_centre

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/AboutComp/AboutBoxPixels.h"
+#include "tests/Eventually.h"
 #include "tests/alive/KeepAliveLog.h"
 #include "tests/main_window/MainWindowPixels.h"
 #include "vcl/System.h"
@@ -125,9 +126,41 @@ struct ClientShot {
     std::vector<std::uint32_t> Pixels;
 };
 
+// What `judge` finds wrong in pictures of WND's client area, taken until
+// consecutive pictures get the same verdict and it finds nothing, or the
+// time is up (a picture taken while the window is still being drawn is
+// not the one judged). Each picture is kept as PELVORIN_SHOTS/NAME.
+template <typename Judge>
+std::vector<std::string> SettledVerdict(HWND wnd, const char* name, Judge judge) {
+    std::vector<std::string> verdict{"the picture did not come to rest"};
+    const auto read = [&](std::vector<std::string>& v) {
+        const ClientShot shot(wnd);
+        if (shot.Pixels.empty()) return false;
+        v = judge(shot);
+        if (const char* dir = std::getenv("PELVORIN_SHOTS")) shot.Save((std::string(dir) + "/" + name).c_str());
+        return true;
+    };
+    WaitFor([&] { return testwait::Settled(read, &verdict, std::chrono::seconds(5)) && verdict.empty(); }, 10000);
+    return verdict;
+}
+
 // Other programs on the machine allocate and free meanwhile, and the title is
 // up to one tick old: the figures agree within this many MiB.
 constexpr long long Drift = 256;
+
+bool TopMost(HWND wnd) { return (GetWindowLongA(wnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+
+// The form's rectangle on the screen and whether it is topmost: what "On
+// Top" and "Normal" change (the band) and keep (the place).
+struct FormState {
+    RECT Place{};
+    bool OnTop = false;
+    bool operator==(const FormState& o) const { return EqualRect(&Place, &o.Place) && OnTop == o.OnTop; }
+};
+bool ReadState(HWND form, FormState& s) {
+    s.OnTop = TopMost(form);
+    return IsWindowVisible(form) && GetWindowRect(form, &s.Place);
+}
 
 int CheckWindow(Program& p) {
     // The box proposes what was available when the form was activated, which
@@ -150,9 +183,11 @@ int CheckWindow(Program& p) {
     EXPECT(GetWindow(p.Form, GW_OWNER) == app, "the form is not owned by the application window");
     EXPECT(FindWindowA(nullptr, WindowText(app).c_str()) == app, "FindWindowA does not find the title");
     EXPECT(WindowText(p.Form) == "Pelvorin", "form caption \"%s\"", WindowText(p.Form).c_str());
-    // The form is centred on the screen.
-    RECT outer;
-    GetWindowRect(p.Form, &outer);
+    // The form is centred on the screen, where the window manager leaves it.
+    FormState placed;
+    EXPECT(testwait::Settled([&](FormState& st) { return ReadState(p.Form, st); }, &placed),
+           "the form did not come to rest");
+    const RECT outer = placed.Place;
     const int dx = (outer.left + outer.right) / 2 - GetSystemMetrics(SM_CXSCREEN) / 2;
     const int dy = (outer.top + outer.bottom) / 2 - GetSystemMetrics(SM_CYSCREEN) / 2;
     // The window manager moves the frame a little to fit its own decoration.
@@ -279,10 +314,12 @@ bool Choose(Program& p, int downs) {
     return WaitFor([&] { return !IsWindow(menu) || !IsWindowVisible(menu); });
 }
 
-bool TopMost(HWND wnd) { return (GetWindowLongA(wnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
-
 int CheckOnTop(Program& p) {
-    EXPECT(!TopMost(p.Form), "topmost from the start");
+    const auto read = [&](FormState& s) { return ReadState(p.Form, s); };
+    // Where the window manager put the form, once it stays there.
+    FormState start;
+    if (!testwait::Settled(read, &start)) return std::printf("the form did not come to rest\n"), 1;
+    EXPECT(!start.OnTop, "topmost from the start");
     struct Step {
         const char* Item;
         int Downs;
@@ -290,26 +327,33 @@ int CheckOnTop(Program& p) {
     } steps[] = {{"On Top", 1, true}, {"On Top", 1, true}, {"Normal", 2, false}, {"Normal", 2, false}};
     for (const Step& s : steps) {
         EXPECT(Choose(p, s.Downs), "the popup menu did not open or close for \"%s\"", s.Item);
-        EXPECT(WaitFor([&] { return TopMost(p.Form) == s.OnTop; }, 5000), "after \"%s\" WS_EX_TOPMOST is %s", s.Item,
-               TopMost(p.Form) ? "set" : "clear");
-        EXPECT(IsWindowVisible(p.Form) && WindowText(p.Form) == "Pelvorin", "the form changed after \"%s\"", s.Item);
+        FormState now;
+        const bool reached = WaitFor(
+            [&] {
+                return testwait::Settled(read, &now, std::chrono::seconds(5)) && now.OnTop == s.OnTop &&
+                       EqualRect(&now.Place, &start.Place);
+            },
+            10000);
+        EXPECT(reached, "after \"%s\" the form is at %ld,%ld, %s; it was at %ld,%ld, and should be %s", s.Item,
+               now.Place.left, now.Place.top, now.OnTop ? "topmost" : "not topmost", start.Place.left, start.Place.top,
+               s.OnTop ? "topmost" : "not topmost");
+        EXPECT(WindowText(p.Form) == "Pelvorin", "the caption changed after \"%s\"", s.Item);
     }
     return failures ? 1 : 0;
 }
 
 int CheckScreenshot(Program& p) {
     if (!p.WaitForApplicationWindow()) return std::printf("no first tick\n"), 1;
-    // One more tick, so that the labels show their figures and are painted.
-    Sleep(700);
-    const ClientShot shot(p.Form);
-    if (const char* dir = std::getenv("PELVORIN_SHOTS")) shot.Save((std::string(dir) + "/main-window.ppm").c_str());
     MEMORYSTATUSEX status{};
     status.dwLength = sizeof status;
     GlobalMemoryStatusEx(&status);
     // The driver's address space is the program's: both are x86_64 processes.
     const mainpixels::TRowLengths rows = mainpixels::SteadyRowLengths(status.ullTotalPhys, status.ullTotalVirtual);
-    for (const std::string& f :
-         mainpixels::Check([&](int x, int y) { return shot.At(x, y); }, shot.Width, shot.Height, screenDpi, rows))
+    // The labels show their figures from the first tick on, once painted.
+    for (const std::string& f : SettledVerdict(p.Form, "main-window.ppm", [&](const ClientShot& shot) {
+             return mainpixels::Check([&](int x, int y) { return shot.At(x, y); }, shot.Width, shot.Height, screenDpi,
+                                      rows);
+         }))
         EXPECT(false, "%s", f.c_str());
     return failures ? 1 : 0;
 }
@@ -417,18 +461,11 @@ int CheckAbout(Program& p) {
         if (round == 1) {
             // Its picture: bands, logo and lines where the layout puts them
             // at this DPI, once the box has painted them.
-            std::vector<std::string> wrong;
-            WaitFor(
-                [&] {
-                    const ClientShot shot(box);
-                    wrong = aboutpixels::Check([&](int x, int y) { return shot.At(x, y); }, shot.Width, shot.Height, 0,
+            for (const std::string& f : SettledVerdict(box, "about.ppm", [](const ClientShot& shot) {
+                     return aboutpixels::Check([&](int x, int y) { return shot.At(x, y); }, shot.Width, shot.Height, 0,
                                                screenDpi);
-                    if (const char* dir = std::getenv("PELVORIN_SHOTS"))
-                        shot.Save((std::string(dir) + "/about.ppm").c_str());
-                    return wrong.empty();
-                },
-                5000);
-            for (const std::string& f : wrong) EXPECT(false, "about box: %s", f.c_str());
+                 }))
+                EXPECT(false, "about box: %s", f.c_str());
         }
         EXPECT(!IsWindowEnabled(p.Form), "round %d: the form takes input while the box is open", round);
         EXPECT(TitleFollowsMemory(app), "round %d: the title stood still at \"%s\"", round, WindowText(app).c_str());

@@ -164,6 +164,11 @@ struct TFormPeer : win32::TContainerPeer {
             SetWindowLongPtrA(FWnd, GWLP_HWNDPARENT, 0);
             SetWindowPos(FWnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
             SetWindowLongPtrA(FWnd, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+            // Unowned for that call, the form was given a taskbar entry of
+            // its own; Wine takes it away again only when the window is next
+            // positioned, so that happens now, owned again.
+            SetWindowPos(FWnd, nullptr, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
         }
     }
 
