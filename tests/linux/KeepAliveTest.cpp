@@ -72,6 +72,7 @@ void Xdotool(const std::string& args) {
 struct Watched {
     bool Started = false, Finished = false;
     int PingsSent = 0;
+    int SentLogged = 0;      // "sent" lines in the whole log (the tally counts the call's alone)
     int AnsweredDuring = 0;  // replies received while the log showed the call running
     int AnsweredAfter = 0;   // replies received once it had ended
     bool TitleMoved = false;
@@ -269,6 +270,7 @@ protected:
         w.Commits = CountLines(lines, "commit start");
         w.StatusDuring = keepalive::StatusDuringCalls(lines);
         w.Pings = keepalive::TallyPings(lines);
+        w.SentLogged = CountLines(lines, "sent ");
         std::printf(
             "%s%s: %.1f s; %d pings, %d answered during the call, %d after; handled during the call %d of %d, "
             "owed %d, keep-alives %d; title moved %d, ticks after %d, commits %d, status reads during %d\n",
@@ -326,7 +328,9 @@ protected:
 // one was handled during the call, however long a step takes on a loaded
 // machine (keepalive::TallyPings).
 void ExpectPingsAnsweredDuringTheCall(const Watched& w) {
-    EXPECT_EQ(w.Pings.Sent, w.PingsSent) << "the log misses pings the test sent";
+    // The last ping may follow the call's end in the log: the loop sends
+    // before it reads that the call has ended.
+    EXPECT_EQ(w.SentLogged, w.PingsSent) << "the log misses pings the test sent";
     EXPECT_EQ(w.AnsweredDuring + w.AnsweredAfter, w.PingsSent) << "pings left unanswered";
     EXPECT_GE(w.AnsweredDuring, 1) << "no answer reached the window manager during the call";
     EXPECT_GE(w.Pings.KeepAlives, 2);
@@ -351,7 +355,7 @@ TEST_F(KeepAliveX11, SlowReleaseAnswersPingsAndActsOnNothing) {
 TEST_F(KeepAliveX11, WithoutTheKeepAliveTheWatchSeesTheWindowStuck) {
     const Watched off = WatchRelease("slow", false, 100, 1s);
     ASSERT_TRUE(off.Finished);
-    EXPECT_EQ(off.Pings.Sent, off.PingsSent);
+    EXPECT_EQ(off.SentLogged, off.PingsSent);
     EXPECT_EQ(off.Pings.KeepAlives, 0);
     EXPECT_EQ(off.Pings.HandledDuring, 0);
     EXPECT_EQ(off.AnsweredDuring, 0);

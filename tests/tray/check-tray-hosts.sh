@@ -97,13 +97,28 @@ click_reaches() {
     poll 10 sh -c "[ \$(grep -cx click '$log') -gt $n ]"
 }
 # Another window becomes active, then the program's form again.
-activation_change() {
-    xmessage -title hosts-other -geometry +700+300 other >/dev/null 2>&1 &
-    x11_track $!
-    other_win() { xdotool search --onlyvisible --name '^hosts-other$' | head -n1 | grep .; }
+other_win() { xdotool search --onlyvisible --name '^hosts-other$' | head -n1 | grep .; }
+activate_other() {
+    other_win >/dev/null || {
+        xmessage -title hosts-other -geometry +700+300 other >/dev/null 2>&1 &
+        x11_track $!
+    }
     poll 10 other_win || fail "no other window to activate"
     xdotool windowactivate --sync "$(other_win)" || fail "could not activate the other window"
+}
+activation_change() {
+    activate_other
     xdotool windowactivate --sync "$1" || fail "could not activate the program again"
+}
+# hides_on_activation_change FORM WHAT: losing the activation hides the
+# application window. Qt tells of an inactive application only once the
+# focus has stayed away for a moment (one that comes back at once changes
+# nothing), so the change is made and waited for on its own, then the form
+# is active again.
+hides_on_activation_change() {
+    xdotool windowactivate --sync "$1" || fail "could not activate the program"
+    activate_other
+    poll 10 state_visible 0 || fail "$2, an activation change did not hide the application window"
 }
 # The program answers a state request only after the queued activation
 # messages: its answer shows what they did.
@@ -185,8 +200,7 @@ leave)
     f=$(form)
     [ -n "$f" ] || fail "no main form"
     # Docked: an activation change takes the taskbar entry away.
-    activation_change "$f"
-    poll 10 state_visible 0 || fail "with the icon docked an activation change did not hide the application window"
+    hides_on_activation_change "$f" "with the icon docked"
     poll 10 skips_taskbar "$f" || fail "with the icon docked the taskbar entry stayed"
     tray leave
     gone() { [ "$(parent_of "$icon")" = "$root" ] && ! viewable "$icon"; }
@@ -200,8 +214,7 @@ leave)
     ! skips_taskbar "$f" || fail "with the tray gone an activation change took the taskbar entry away"
     tray acquire
     poll 20 docked_in "$host" || fail "the icon did not dock into the next tray"
-    activation_change "$f"
-    poll 10 state_visible 0 || fail "docked again, an activation change did not hide the application window"
+    hides_on_activation_change "$f" "docked again"
     poll 10 skips_taskbar "$f" || fail "docked again, the taskbar entry stayed"
     click_reaches "$(icon_in "$host")" || fail "a click on the icon docked again did not arrive"
     ;;
@@ -228,8 +241,7 @@ notray)
     start_testtray
     tray acquire
     poll 20 docked_in "$host" || fail "the icon was not added when a tray came"
-    activation_change "$f"
-    poll 10 state_visible 0 || fail "with the icon in the new tray an activation change did not hide the application window"
+    hides_on_activation_change "$f" "with the icon in the new tray"
     poll 10 skips_taskbar "$f" || fail "with the icon in the new tray the taskbar entry stayed"
     click_reaches "$(icon_in "$host")" || fail "a click on the icon added late did not arrive"
     ;;
