@@ -49,17 +49,20 @@ fail() {
 # succeeds; returns 1 once SECONDS have passed. The clock is EPOCHREALTIME
 # in microseconds (its separator follows the locale).
 POLL_PID=''
+# Fails the script once the program that POLL_PID names has ended.
+x11_watched_alive() {
+    [[ -n $POLL_PID ]] && ! kill -0 "$POLL_PID" 2>/dev/null || return 0
+    local rc=0
+    wait "$POLL_PID" 2>/dev/null || rc=$?
+    x11_forget "$POLL_PID"
+    POLL_PID=''
+    fail "the program exited (code $rc)"
+}
 poll() {
     local end=$((${EPOCHREALTIME//[!0-9]/} + $1 * 1000000))
     shift
     until "$@" >/dev/null 2>&1; do
-        if [[ -n $POLL_PID ]] && ! kill -0 "$POLL_PID" 2>/dev/null; then
-            local rc=0
-            wait "$POLL_PID" 2>/dev/null || rc=$?
-            x11_forget "$POLL_PID"
-            POLL_PID=''
-            fail "the program exited (code $rc)"
-        fi
+        x11_watched_alive
         ((${EPOCHREALTIME//[!0-9]/} < end)) || return 1
         sleep 0.1
     done
@@ -89,13 +92,7 @@ settled() {
         else
             n=0
         fi
-        if [[ -n $POLL_PID ]] && ! kill -0 "$POLL_PID" 2>/dev/null; then
-            local rc=0
-            wait "$POLL_PID" 2>/dev/null || rc=$?
-            x11_forget "$POLL_PID"
-            POLL_PID=''
-            fail "the program exited (code $rc)"
-        fi
+        x11_watched_alive
         ((${EPOCHREALTIME//[!0-9]/} < end)) || return 1
         sleep "${SETTLE_GAP:-0.2}"
     done
