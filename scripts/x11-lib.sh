@@ -128,10 +128,29 @@ x11_track() {
 
 x11_forget() { unset "x11_live[$1]"; }
 
+# True while PID runs (a zombie, ended but not yet waited for, does not).
+x11_running() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    [[ ${stat:0:1} != Z ]]
+}
+
 x11_stop() {
     [[ -n ${1:-} && -n ${x11_live[$1]:-} ]] || return 0
     x11_forget "$1"
     kill "$1" 2>/dev/null || true
+    # A TERM that reaches a child started a moment ago, before it runs its
+    # program, is taken by this shell's own trap, copied into the child, and
+    # lost when the program starts: it is sent again each second, and KILL
+    # follows after 5 s.
+    local i
+    for ((i = 1; i <= 50; i++)); do
+        x11_running "$1" || break
+        sleep 0.1
+        ((i % 10)) || kill "$1" 2>/dev/null || true
+    done
+    ! x11_running "$1" || kill -KILL "$1" 2>/dev/null || true
     wait "$1" 2>/dev/null || true
 }
 
