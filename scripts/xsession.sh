@@ -320,4 +320,15 @@ x11_track $cmd_pid
 rc=0
 wait "$cmd_pid" || rc=$?
 x11_forget $cmd_pid
+# A desktop process that ended during the run (a shell that crashed) makes
+# every later check fail for a reason of its own: say so, with its log.
+for p in "${desk_pids[@]}"; do
+    x11_running "$p" && continue
+    echo "xsession: a process of the $desktop desktop ended during the run (pid $p)" >&2
+    for f in "$tmp"/*.log; do
+        echo "--- ${f##*/} (last lines)" >&2
+        grep -v 'Buggy client' "$f" | tail -n 15 >&2
+    done
+    break
+done
 exit "$rc"
