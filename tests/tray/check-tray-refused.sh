@@ -116,6 +116,8 @@ start)
     ;;
 *) echo "unknown case '$case_'" >&2; exit 2 ;;
 esac
+# Its end is what is waited for now, not a failure of the watch.
+POLL_PID=''
 command quit
 poll 20 sh -c "! kill -0 $pid" || fail "the program did not end"
 wait "$pid" || fail "the program failed"
