@@ -346,17 +346,32 @@ if [ -z "$front" ]; then
     done | head -n1)
     [ -n "$front" ] || fail "no window of the program to activate"
 fi
-# Qt reports the application inactive only when the focus stays away for a
-# moment (a focus that comes back at once changes nothing): one change at a
-# time, each waited for. Active, the program loses the activation to the
-# other window; inactive (the click showed it without activating it), it
-# gains it.
-if [ "$(xdotool getactivewindow 2>/dev/null)" = "$front" ]; then
+# From a settled state with the application window shown. The left click
+# showed it and activated the program, and that activation may hide it
+# again (where the program learns of it only after the window shows). Then
+# the icon is switched off (which shows the window, with no activation rule
+# while it is off), the program activated and left to settle, and the icon
+# switched on again: its style change hides the window and shows it,
+# unactivated. Under Wine the window manager then gives the shown window
+# the focus, an activation change of its own, and the window is hidden
+# again: nothing but the rule hides it once it is shown.
+app_visible() { ask_state && state_of state | cut -d' ' -f5; }
+if [ "$(settled 10 app_visible)" != 1 ]; then
+    command iconoff
+    poll 10 icons_are 0 || fail "the icon stayed after switching off"
+    xdotool windowactivate --sync "$front" || fail "could not activate the program"
+    [ "$(settled 10 app_visible)" = 1 ] || fail "with the icon off the application window did not stay shown"
+    command iconon
+    poll 10 icons_are 1 || fail "switching on again gave $(icon_count) icons"
+    visible_after iconon 1 || fail "switching the icon on again left the application window hidden"
+fi
+if [ "$(settled 10 app_visible)" = 1 ]; then
+    # The program is made active, whatever it was, and loses the activation
+    # to the other window, which keeps it (Qt reports the application
+    # inactive only once the focus has stayed away a moment, so the last
+    # change always counts).
+    xdotool windowactivate --sync "$front" || fail "could not activate the program"
     xdotool windowactivate --sync "$other" || fail "could not activate the other window"
-    poll 10 app_hidden || fail "losing the activation did not hide the application window"
-else
-    xdotool windowactivate --sync "$other" || fail "could not activate the other window"
-    xdotool windowactivate --sync "$front" || fail "could not activate the program again"
     poll 10 app_hidden || fail "the activation change did not hide the application window"
 fi
 
