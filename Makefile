@@ -12,7 +12,7 @@ CTEST = ctest --output-on-failure --no-tests=error -j$(CTEST_JOBS)
 WINE := /usr/lib/wine/wine64
 CONFIGURE = cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps deps-run deps-linux deps-windows deps-package deps-fuzz build build-linux build-null build-win64 build-win32 build-fuzz fuzz test test-repeat run run-windows bench bench-windows package clean
+.PHONY: all deps deps-run deps-linux deps-windows deps-package deps-fuzz build build-linux build-null build-win64 build-win32 build-win32-exe build-fuzz fuzz test test-repeat run run-windows bench bench-windows package clean
 all: build
 
 # The packages each target needs: the groups of deps/debian-packages.txt.
@@ -45,6 +45,11 @@ build/run/CMakeCache.txt: | deps-run
 
 build-linux build-null build-win64 build-win32: build-%: build/%/CMakeCache.txt
 	cmake --build build/$* -j$(JOBS)
+# What make test and make package need of the i686 tree: the exe that ships
+# and the test build its checks must reject (no i686 program runs here, so
+# the rest of its tests would only be compiled).
+build-win32-exe: build/win32/CMakeCache.txt
+	cmake --build build/win32 -j$(JOBS) --target pelvorin_program TrayDemo
 
 # The packages' tree: the Linux program alone, built with Debian's hardening
 # flags, and the .deb and zips made from it and the Windows trees' exes.
@@ -59,7 +64,7 @@ build/package/CMakeCache.txt: | deps-package
 
 # build/packages/: pelvorin_<version>_amd64.deb, Pelvorin-<version>-win64.zip,
 # Pelvorin-<version>-win32.zip and SHA256SUMS.
-package: deps-package build-win64 build-win32 build/package/CMakeCache.txt
+package: deps-package build-win64 build-win32-exe build/package/CMakeCache.txt
 	cmake --build build/package -j$(JOBS) --target all packages
 
 build: build-linux build-null build-win64 build-win32
@@ -97,7 +102,7 @@ DESKTOPS ?= xfce openbox-tint2 openbox-lxpanel gnome-extensions kde cinnamon mat
 # package checks (CTest label "package": the .deb linted, installed, started
 # and purged; the win64 zip unpacked and run under Wine) find the packages
 # through PELVORIN_PACKAGES.
-test: deps build package
+test: deps build-linux build-null build-win64 build-win32-exe package
 	@rc=0; export PELVORIN_PACKAGES=$(CURDIR)/build/packages; \
 	echo "== Layout of the sources (clang-format)"; \
 	scripts/check-format.sh || rc=1; \
