@@ -100,11 +100,17 @@ fi
 # shell's own process (so $! is its PID).
 join='echo $$ >"$0/cgroup.procs" && exec "$@"'
 
-wait_for_line() {  # FILE WORD SECONDS [PID]: a line whose event starts with WORD
+# wait_for_line FILE WORD SECONDS [PID]: a line whose event starts with
+# WORD, or PID gone without writing it (the file is read once more after
+# that: the process may write the line and end between the two looks).
+wait_for_line() {
     local i
     for i in $(seq $(($3 * 20))); do
         grep -q "^[0-9]* $2" "$1" 2>/dev/null && return 0
-        [ -n "${4:-}" ] && ! kill -0 "$4" 2>/dev/null && return 1
+        if [ -n "${4:-}" ] && ! kill -0 "$4" 2>/dev/null; then
+            grep -q "^[0-9]* $2" "$1" 2>/dev/null
+            return
+        fi
         sleep 0.05
     done
     return 1
