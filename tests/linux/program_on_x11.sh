@@ -91,25 +91,31 @@ xprop -id "$win" WM_NAME | grep -q '= "Pelvorin"$' || fail "the caption changed 
 # Minimised, every panel labels the button with the title, and the label
 # follows the figure. The sources are read one after another while the
 # program writes the title every 500 ms and other programs move the memory:
-# each must be a title whose figure is near the memory available now.
+# each must be a title whose figure is near the memory available.
 xdotool windowminimize "$win"
+# The memory available moves while the sources are read (starting libwnck's
+# reader takes a while): each figure is compared with what was available
+# before and after the reading, with the same allowance.
+avail_mib() { echo $(($(awk '/^MemAvailable:/ {print $2}' /proc/meminfo) / 1024)); }
 near_meminfo() {
-    local mib=$1 now
-    [[ -n $mib ]] || return 1
-    now=$(($(awk '/^MemAvailable:/ {print $2}' /proc/meminfo) / 1024))
-    ((mib > now ? mib - now <= allowed : now - mib <= allowed))
+    [[ -n $1 ]] && (($1 >= lo - allowed && $1 <= hi + allowed))
 }
 titled_button() {
+    local before after figures f
+    before=$(avail_mib)
     wnck_read || return 1
-    [[ $(wnck minimized) == 1 ]] && near_meminfo "$(name_mib "$(wnck name)")" &&
-        near_meminfo "$(name_mib "$(panel_name)")" && near_meminfo "$(icon_mib _NET_WM_ICON_NAME)" &&
-        near_meminfo "$(name_mib "$(wnck icon_name)")" &&
-        { [[ $desktop != gnome ]] || near_meminfo "$(name_mib "$(overview_name)")"; }
+    figures=("$(name_mib "$(wnck name)")" "$(name_mib "$(panel_name)")" "$(icon_mib _NET_WM_ICON_NAME)"
+        "$(name_mib "$(wnck icon_name)")")
+    [[ $desktop != gnome ]] || figures+=("$(name_mib "$(overview_name)")")
+    after=$(avail_mib)
+    lo=$((before < after ? before : after)) hi=$((before > after ? before : after))
+    [[ $(wnck minimized) == 1 ]] || return 1
+    for f in "${figures[@]}"; do near_meminfo "$f" || return 1; done
 }
 poll 10 titled_button || fail "minimised, the panels read \"$(wnck name)\" / \"$(panel_name)\" (minimised: $(wnck minimized)), icon name $(icon_mib _NET_WM_ICON_NAME)"
 for _ in 1 2 3; do
     sleep 0.5
-    poll 5 titled_button || fail "the button's label did not follow the title: \"$(wnck name)\" / \"$(panel_name)\", icon name $(icon_mib _NET_WM_ICON_NAME)"
+    poll 5 titled_button || fail "the button's label did not follow the title: \"$(wnck name)\" / \"$(panel_name)\", icon name $(icon_mib _NET_WM_ICON_NAME), available $lo-$hi MiB"
 done
 if [[ -n $shots ]]; then
     mkdir -p "$shots"
