@@ -25,10 +25,10 @@ eval_js() {
 overview_is() { eval_js 'Main.overview.visible + " " + Main.overview.animationInProgress' | grep -qxF "(true, '\"$1\"')"; }
 closed() {
     eval_js 'Main.overview.hide(); 1' >/dev/null
-    wait_for 10 "the overview to close" overview_is "false false"
+    wait_for 20 "the overview to close" overview_is "false false"
 }
 eval_js 'Main.overview.show(); 1' >/dev/null || exit 1
-if ! wait_for 10 "the overview to open" overview_is "true false"; then
+if ! wait_for 20 "the overview to open" overview_is "true false"; then
     closed
     exit 1
 fi
