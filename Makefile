@@ -91,11 +91,8 @@ fuzz: build-fuzz
 		-print_final_stats=1 -artifact_prefix=build/fuzz/ build/fuzz/corpus tests/fuzz/corpus
 
 # The desktops besides IceWM that the end-to-end checks (CTest label
-# "desktop") run on, one session each. Plain GNOME (`gnome`) is left out for
-# now: in one run of five its shell stopped managing windows part way
-# through (make test DESKTOPS=gnome runs it, and xsession.sh says when a
-# desktop process ends during the run).
-DESKTOPS ?= xfce openbox-tint2 openbox-lxpanel gnome-extensions kde cinnamon mate lxqt
+# "desktop") run on, one session each.
+DESKTOPS ?= xfce openbox-tint2 openbox-lxpanel gnome gnome-extensions kde cinnamon mate lxqt
 
 # Every suite runs even when one fails; the exit code reports any. The
 # sources' layout is checked first (scripts/check-format.sh; --fix applies it). The

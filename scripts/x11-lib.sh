@@ -28,6 +28,9 @@
 #                               the window manager leaves alone); 1 if none
 #   x11_popup [--window WIN] X Y  right click at X,Y (pointer_to first) and wait
 #                               until the menu is shown; 1 if it is not
+#   x11_activate WIN [SECONDS]  ask the window manager to activate WIN and wait
+#                               (10 s unless told) until it names WIN the
+#                               active window (_NET_ACTIVE_WINDOW); 1 if not
 #   fail MESSAGE                print "FAIL: MESSAGE", exit 1 (a script may
 #                               define its own after sourcing this file)
 # At exit the steps run last first: what was started last stops first, so
@@ -174,6 +177,15 @@ x11_popup() {
     pointer_to "$@" || return 1
     xdotool click 3
     wait_for 5 "the popup menu" x11_menu
+}
+
+# xdotool's own --sync gives up after some 15 s without saying so, and a
+# window manager may refuse an activation (GNOME Shell while its overview
+# holds its grab): the check needs the window really active.
+x11_active_is() { xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | grep -qi " $(printf '0x%x' "$1")\$"; }
+x11_activate() {
+    xdotool windowactivate "$1" 2>/dev/null
+    wait_for "${2:-10}" "window $1 to be active" x11_active_is "$1"
 }
 
 x11_tmpdir() {

@@ -19,6 +19,8 @@
 #   --desktop lxqt           openbox + lxqt-panel (task bar and tray)
 #   --desktop bare           no window manager at all (for a nested
 #                            compositor that must get the pointer directly)
+# With PELVORIN_XSESSION_LOGS=DIR the session's own logs (Xvfb, buses,
+# window manager, shell, panel) are copied into DIR when it ends.
 # Every desktop but IceWM and the openbox ones runs on a private session bus;
 # the big ones also get private XDG folders, software GL and their window
 # animations and compositing effects off: a check looks at the program, not
@@ -35,6 +37,12 @@ export PELVORIN_DESKTOP=$desktop
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/x11-lib.sh"
 x11_tmpdir tmp xsession
+# PELVORIN_XSESSION_LOGS=DIR: the session's own logs (X server, bus, window
+# manager, shell) are copied there when it ends, to be read after a run.
+if [[ -n ${PELVORIN_XSESSION_LOGS:-} ]]; then
+    mkdir -p "$PELVORIN_XSESSION_LOGS"
+    x11_at_exit "cp \"\$tmp\"/*.log '$PELVORIN_XSESSION_LOGS'/ 2>/dev/null"
+fi
 
 # -displayfd: Xvfb picks a free display itself and writes its number to the fd
 # (another Xvfb may already run here, so no fixed :99).

@@ -119,11 +119,18 @@ protected:
         return items;
     }
 
-    // The managed window of that process, None until there is one.
+    // The managed window of that process, None until there is one. The X
+    // server hands a new client the ids of one that has just gone, so a copy
+    // started after a killed one gets the same window id, and the window
+    // manager's list may still name the old window under it: the window is
+    // the copy's managed one only once the window manager has marked it
+    // (WM_STATE, which it sets on the windows it manages).
     Window WindowOf(const Copy& copy) {
         for (long w : Longs(DefaultRootWindow(FDisplay), Intern("_NET_CLIENT_LIST"), XA_WINDOW)) {
             const std::vector<long> pid = Longs(static_cast<Window>(w), Intern("_NET_WM_PID"), XA_CARDINAL);
-            if (!pid.empty() && pid[0] == copy.Pid()) return static_cast<Window>(w);
+            if (!pid.empty() && pid[0] == copy.Pid() &&
+                !Longs(static_cast<Window>(w), Intern("WM_STATE"), Intern("WM_STATE")).empty())
+                return static_cast<Window>(w);
         }
         return None;
     }

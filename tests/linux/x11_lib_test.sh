@@ -89,6 +89,19 @@ if [[ -n ${DISPLAY:-} ]] && xdpyinfo >/dev/null 2>&1; then
             [[ \$(pointer_at) == \$((x + 60)),\$((y + 40)) ]] || exit 6
             m=\$(x11_menu) && [[ \$m != \$w ]] && echo menu"
         check "x11_popup right-clicks where it was told and sees the menu ($rc: $out)" test "$rc" -eq 0 -a "$out" = menu
+        # x11_activate: true once the window manager names the window
+        # active, each way between two windows; false for one it never
+        # activates.
+        run_lib "xmessage -title lib-a -geometry +50+50 a >/dev/null 2>&1 & x11_track \$!
+            xmessage -title lib-b -geometry +400+300 b >/dev/null 2>&1 & x11_track \$!
+            find() { w=\$(xdotool search --onlyvisible --name \"^\$1\\\$\" | head -n1); [[ -n \$w ]] && echo \$w; }
+            poll 20 find lib-a && poll 20 find lib-b || exit 3
+            a=\$(find lib-a) b=\$(find lib-b)
+            x11_activate \$a && x11_active_is \$a && ! x11_active_is \$b || exit 4
+            x11_activate \$b && x11_active_is \$b && ! x11_active_is \$a || exit 5
+            x11_activate 0x1 1 2>/dev/null && exit 6
+            echo activated"
+        check "x11_activate waits until the window manager names the window active ($rc: $out)" test "$rc" -eq 0 -a "$out" = activated
     else
         echo "no window manager: x11_popup not checked"
     fi

@@ -157,8 +157,8 @@ if [ "$desktop" = gnome ]; then
     find_other() { xdotool search --onlyvisible --name '^check-tray-other$' | head -n1 | grep .; }
     poll 10 find_other || fail "no other window to activate"
     for round in 1 2; do
-        xdotool windowactivate --sync "$(find_other)" || fail "could not activate the other window"
-        xdotool windowactivate --sync "$form" || fail "could not activate the program again"
+        x11_activate "$(find_other)" || fail "could not activate the other window"
+        x11_activate "$form" || fail "could not activate the program again"
         ask_state || fail "no state after the activation changes"
         settled 10 in_overview >/dev/null ||
             fail "round $round: an activation change took the program out of the overview: $(xprop -id "$form" _NET_WM_STATE)"
