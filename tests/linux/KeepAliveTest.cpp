@@ -457,10 +457,10 @@ std::string Rects(const std::vector<XRectangle>& rects) {
 
 // Ticks that set the figures to the text they already have draw nothing on
 // the window once the box's caret rests (5 s after the last input), and an
-// expose still has it drawn again; ticks
-// that change the available memory draw its rows, and never the first row,
-// the physical memory, which stays. The rows are laid out 13 pixels apart
-// for a 112 pixel high client area, scaled with it.
+// expose still has it drawn again; ticks that change the available memory
+// draw its rows, and never the first row, the physical memory, which stays.
+// The rows are laid out 13 pixels apart for a 112 pixel high client area,
+// scaled with it.
 TEST_F(KeepAliveX11, UnchangedFiguresDrawNothing) {
     int damageError = 0;
     if (!XDamageQueryExtension(FDisplay, &FDamageEvent, &damageError)) GTEST_SKIP() << "no DAMAGE extension";
