@@ -5,12 +5,15 @@
 // title, and keys typed meanwhile are dropped. Without the keep-alive the
 // same watch sees the pings wait for the end of the call and the keys acted
 // on afterwards, which shows what it catches. And idle ticks that change
-// nothing write nothing.
+// nothing write nothing and draw nothing (as the DAMAGE extension reports
+// what is drawn on the window), while a tick that changes a figure draws
+// that figure's row alone.
 // GoogleTest first: Xlib's macros (None, Bool) break its headers.
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -315,9 +318,34 @@ protected:
         return NameWrites(w);
     }
 
+    // What was drawn on window w since the last call, as the DAMAGE
+    // extension reports it: one rectangle for each drawing request.
+    std::vector<XRectangle> Drawn(Window w) {
+        std::vector<XRectangle> drawn;
+        XSync(FDisplay, False);
+        while (XPending(FDisplay)) {
+            XEvent e;
+            XNextEvent(FDisplay, &e);
+            if (e.type != FDamageEvent + XDamageNotify) continue;
+            const auto* d = reinterpret_cast<const XDamageNotifyEvent*>(&e);
+            if (d->drawable == w) drawn.push_back(d->area);
+        }
+        return drawn;
+    }
+
+    // What TICKS ticks of KeepAliveApp draw on window w.
+    std::vector<XRectangle> DrawnOverTicks(Window w, const std::string& log, int ticks) {
+        Drawn(w);
+        const int from = CountLines(LogLines(log), "status");
+        EXPECT_TRUE(Eventually([&] { return CountLines(LogLines(log), "status") >= from + ticks + 1; }, 30s))
+            << "no ticks";
+        return Drawn(w);
+    }
+
     Display* FDisplay = nullptr;
     Window FRoot = 0;
     Atom FProtocols = 0, FPing = 0;
+    int FDamageEvent = 0;
 };
 
 // What a release that keeps the window alive shows of the pings sent
@@ -417,6 +445,71 @@ TEST_F(KeepAliveX11, UnchangedTextWritesNothing) {
         << "restored, the name is " << Text(win, "WM_NAME");
     EXPECT_EQ(Title(win), title);
     unlink(path);
+}
+
+std::string Rects(const std::vector<XRectangle>& rects) {
+    std::string text;
+    for (const XRectangle& r : rects)
+        text += " " + std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) + "+" +
+                std::to_string(r.y);
+    return text;
+}
+
+// Ticks that set the figures to the text they already have draw nothing on
+// the window once the box's caret rests (5 s after the last input), and an
+// expose still has it drawn again; ticks that change the available memory
+// draw its rows, and never the first row, the physical memory, which stays.
+// The rows are laid out 13 pixels apart for a 112 pixel high client area,
+// scaled with it.
+TEST_F(KeepAliveX11, UnchangedFiguresDrawNothing) {
+    int damageError = 0;
+    if (!XDamageQueryExtension(FDisplay, &FDamageEvent, &damageError)) GTEST_SKIP() << "no DAMAGE extension";
+    // The server takes requests of the extension only after this.
+    int major = 1, minor = 1;
+    ASSERT_TRUE(XDamageQueryVersion(FDisplay, &major, &minor));
+    for (const char* mode : {"steady", "slow"}) {
+        SCOPED_TRACE(mode);
+        char path[] = "/tmp/keepalive-XXXXXX";
+        const int fd = mkstemp(path);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        const std::string log = path;
+        App app(log, mode, true);
+        // The window that shows the ticks: one that carries the title.
+        Window win = 0;
+        ASSERT_TRUE(Eventually(
+            [&] { return (win = FindWindow(app.Pid())) != 0 && Title(win).rfind("Ridi Zur : ", 0) == 0; }, 20s))
+            << "no window with the title";
+        XWindowAttributes a;
+        ASSERT_TRUE(XGetWindowAttributes(FDisplay, win, &a));
+        // Goes with the window (the server frees it when the program ends).
+        XDamageCreate(FDisplay, win, XDamageReportRawRectangles);
+        std::vector<XRectangle> drawn;
+        if (std::string(mode) == "steady") {
+            // The caret blinks for a few seconds after the window opens.
+            EXPECT_TRUE(Eventually([&] { return (drawn = DrawnOverTicks(win, log, 4)).empty(); }, 30s))
+                << "4 unchanged ticks drew" << Rects(drawn);
+            // Exposed, the window draws itself again, all of it: the watch
+            // sees what the program draws.
+            XClearArea(FDisplay, win, 0, 0, 0, 0, True);
+            int height = 0;
+            EXPECT_TRUE(Eventually(
+                [&] {
+                    for (const XRectangle& r : Drawn(win)) height = std::max(height, r.y + r.height);
+                    return height >= a.height;
+                },
+                10s))
+                << "exposed, the window drew " << height << " of its " << a.height << " rows of pixels";
+        } else {
+            DrawnOverTicks(win, log, 1);
+            drawn = DrawnOverTicks(win, log, 4);
+            EXPECT_FALSE(drawn.empty()) << "4 ticks with a new figure each drew nothing";
+            const int secondRow = 13 * a.height / 112;
+            for (const XRectangle& r : drawn)
+                EXPECT_GE(r.y, secondRow) << "the unchanged first row was drawn:" << Rects(drawn);
+        }
+        unlink(path);
+    }
 }
 
 }  // namespace

@@ -524,7 +524,17 @@ void TApplication::InitializePlatform(int argc, char** argv) {
                               qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR") &&
                               qEnvironmentVariableIsEmpty("QT_SCREEN_SCALE_FACTORS");
         if (ownScale) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+        // Qt's X11 windows repaint through shared memory images by default,
+        // and the repaint of a region the server may still be reading from
+        // the last one first waits for it: a round trip on every tick that
+        // changes a figure, which wakes Qt's event reader and then this
+        // thread once more. A changed label is a few kilobytes of pixels,
+        // cheaper sent down the socket. Read once, when the connection is
+        // made.
+        const bool ownShm = qEnvironmentVariableIsEmpty("QT_XCB_NO_MITSHM");
+        if (ownShm) qputenv("QT_XCB_NO_MITSHM", "1");
         FPeer->Owned = new QApplication(FPeer->Argc, argv ? argv : fallback);
+        if (ownShm) qunsetenv("QT_XCB_NO_MITSHM");
         if (ownScale) qunsetenv("QT_ENABLE_HIGHDPI_SCALING");
         if (choose) qunsetenv("QT_QPA_PLATFORM");
     }
