@@ -359,7 +359,7 @@ app_visible() { ask_state && state_of state | cut -d' ' -f5; }
 if [ "$(settled 10 app_visible)" != 1 ]; then
     command iconoff
     poll 10 icons_are 0 || fail "the icon stayed after switching off"
-    xdotool windowactivate --sync "$front" || fail "could not activate the program"
+    x11_activate "$front" || fail "could not activate the program"
     [ "$(settled 10 app_visible)" = 1 ] || fail "with the icon off the application window did not stay shown"
     command iconon
     poll 10 icons_are 1 || fail "switching on again gave $(icon_count) icons"
@@ -370,8 +370,8 @@ if [ "$(settled 10 app_visible)" = 1 ]; then
     # to the other window, which keeps it (Qt reports the application
     # inactive only once the focus has stayed away a moment, so the last
     # change always counts).
-    xdotool windowactivate --sync "$front" || fail "could not activate the program"
-    xdotool windowactivate --sync "$other" || fail "could not activate the other window"
+    x11_activate "$front" || fail "could not activate the program"
+    x11_activate "$other" || fail "could not activate the other window"
     poll 10 app_hidden || fail "the activation change did not hide the application window"
 fi
 
