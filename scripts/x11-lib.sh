@@ -182,7 +182,14 @@ x11_popup() {
 # xdotool's own --sync gives up after some 15 s without saying so, and a
 # window manager may refuse an activation (GNOME Shell while its overview
 # holds its grab): the check needs the window really active.
-x11_active_is() { xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | grep -qi " $(printf '0x%x' "$1")\$"; }
+# x11_active_is WIN: the window manager names WIN active (the first item of
+# _NET_ACTIVE_WINDOW; xfwm4 writes a second one).
+x11_active_is() {
+    local v
+    v=$(xprop -root -notype -f _NET_ACTIVE_WINDOW 32x ' $0\n' _NET_ACTIVE_WINDOW 2>/dev/null) || return 1
+    v=${v##* }
+    [[ $v == 0x* ]] && ((v == $1))
+}
 x11_activate() {
     xdotool windowactivate "$1" 2>/dev/null
     wait_for "${2:-10}" "window $1 to be active" x11_active_is "$1"

@@ -90,8 +90,8 @@ if [[ -n ${DISPLAY:-} ]] && xdpyinfo >/dev/null 2>&1; then
             m=\$(x11_menu) && [[ \$m != \$w ]] && echo menu"
         check "x11_popup right-clicks where it was told and sees the menu ($rc: $out)" test "$rc" -eq 0 -a "$out" = menu
         # x11_activate: true once the window manager names the window
-        # active, each way between two windows; false for one it never
-        # activates.
+        # active, each way between two windows, also where the property
+        # holds a second item; false for one it never activates.
         run_lib "xmessage -title lib-a -geometry +50+50 a >/dev/null 2>&1 & x11_track \$!
             xmessage -title lib-b -geometry +400+300 b >/dev/null 2>&1 & x11_track \$!
             find() { w=\$(xdotool search --onlyvisible --name \"^\$1\\\$\" | head -n1); [[ -n \$w ]] && echo \$w; }
@@ -100,6 +100,10 @@ if [[ -n ${DISPLAY:-} ]] && xdpyinfo >/dev/null 2>&1; then
             x11_activate \$a && x11_active_is \$a && ! x11_active_is \$b || exit 4
             x11_activate \$b && x11_active_is \$b && ! x11_active_is \$a || exit 5
             x11_activate 0x1 1 2>/dev/null && exit 6
+            # As xfwm4 writes it: the window and a second item.
+            xprop -root -f _NET_ACTIVE_WINDOW 32c -set _NET_ACTIVE_WINDOW \"\$b,0\" || exit 7
+            x11_active_is \$b && ! x11_active_is \$a || exit 8
+            x11_activate \$a || exit 9
             echo activated"
         check "x11_activate waits until the window manager names the window active ($rc: $out)" test "$rc" -eq 0 -a "$out" = activated
     else
