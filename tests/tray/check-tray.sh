@@ -356,7 +356,14 @@ fi
 # the focus, an activation change of its own, and the window is hidden
 # again: nothing but the rule hides it once it is shown.
 app_visible() { ask_state && state_of state | cut -d' ' -f5; }
-if [ "$(settled 10 app_visible)" != 1 ]; then
+shown_again=
+for _ in 1 2; do
+    shown=$(settled 10 app_visible) || fail "the application window's state did not settle"
+    [ "$shown" = 1 ] && break
+    [ "$shown" = 0 ] || fail "the application window's state reads \"$shown\""
+    # Hidden again after it was seen shown with the icon on: only the
+    # activation rule does that.
+    [ -z "$shown_again" ] || break
     command iconoff
     poll 10 icons_are 0 || fail "the icon stayed after switching off"
     x11_activate "$front" || fail "could not activate the program"
@@ -364,8 +371,9 @@ if [ "$(settled 10 app_visible)" != 1 ]; then
     command iconon
     poll 10 icons_are 1 || fail "switching on again gave $(icon_count) icons"
     visible_after iconon 1 || fail "switching the icon on again left the application window hidden"
-fi
-if [ "$(settled 10 app_visible)" = 1 ]; then
+    shown_again=1
+done
+if [ "$shown" = 1 ]; then
     # The program is made active, whatever it was, and loses the activation
     # to the other window, which keeps it (Qt reports the application
     # inactive only once the focus has stayed away a moment, so the last
