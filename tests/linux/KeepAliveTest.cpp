@@ -141,6 +141,12 @@ protected:
         return out;
     }
 
+    // The window the window manager names active (xfwm4 writes a second item).
+    Window Active() {
+        const std::vector<unsigned long> a = Property(FRoot, "_NET_ACTIVE_WINDOW", XA_WINDOW);
+        return a.empty() ? 0 : a[0];
+    }
+
     // The program's managed window captioned "Pelvorin".
     Window FindWindow(pid_t pid) {
         for (unsigned long w : Property(FRoot, "_NET_CLIENT_LIST", XA_WINDOW)) {
@@ -204,7 +210,10 @@ protected:
         // does not change proves nothing with the system's own memory, which
         // may hold still to the MiB for a while.
         EXPECT_TRUE(Eventually([&] { return CountLines(LogLines(log), "status") >= 2; }, 10s)) << "no ticks";
-        Xdotool("windowactivate --sync " + std::to_string(win));
+        // Typed keys go to the active window: the window manager must have
+        // named it so (xdotool's --sync gives up quietly).
+        Xdotool("windowactivate " + std::to_string(win));
+        EXPECT_TRUE(Eventually([&] { return Active() == win; }, 10s)) << "the window did not become active";
         Xdotool("key --clearmodifiers ctrl+a");
         Xdotool("type " + std::to_string(amountMiB));
         Xdotool("key Return");

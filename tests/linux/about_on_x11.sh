@@ -55,7 +55,8 @@ for round in 1 2 3; do
     poll 30 painted || fail "round $round: the box shows $got at ${points[*]}, expected $expected"
 
     # Alt+F4 goes to the window manager, which asks the box to close.
-    xdotool windowactivate --sync "$about" key alt+F4
+    x11_activate "$about" || fail "round $round: could not activate the box"
+    xdotool key alt+F4
     poll 10 no_about || fail "round $round: Alt+F4 did not close the box"
     find_main || fail "round $round: the main window went away with the box"
 done

@@ -55,5 +55,6 @@ size=$(settled 5 size_of "$about") || fail "the about box did not come to rest"
 [[ $size == "$(S 265)x$(S 258)" ]] || fail "about box size $size, not $(S 265)x$(S 258)"
 verdict=''
 poll 30 right about about "$about" || fail "about box picture: $verdict"
-xdotool windowactivate --sync "$about" key alt+F4
+x11_activate "$about" || fail "could not activate the about box"
+xdotool key alt+F4
 echo "ok at $dpi dpi: main window $(size_of "$win"), about box $size, pictures in $shots"

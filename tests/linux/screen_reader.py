@@ -99,6 +99,13 @@ def key(*keys):
     subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
 
 
+def active_window():
+    """The window the window manager names active (the first item: xfwm4 writes two)."""
+    out = subprocess.run(["xprop", "-root", "-notype", "-f", "_NET_ACTIVE_WINDOW", "32x", " $0\n",
+                          "_NET_ACTIVE_WINDOW"], capture_output=True, text=True).stdout.split()
+    return int(out[-1].rstrip(","), 16) if out else None
+
+
 def window_origin():
     info = subprocess.run(["xwininfo", "-id", WINDOW], check=True, capture_output=True, text=True).stdout
     x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
@@ -201,7 +208,8 @@ pyatspi.Registry.deregisterEventListener(on_event, "object:property-change:acces
 
 # ---- The keyboard: Enter moves the focus to the form; the popup menu there ----
 
-subprocess.run(["xdotool", "windowactivate", "--sync", WINDOW], check=True)
+subprocess.run(["xdotool", "windowactivate", WINDOW], check=True)
+wait(10, "the window to be active", lambda: active_window() == int(WINDOW, 0))
 key("ctrl+a")
 subprocess.run(["xdotool", "type", "0"], check=True)
 key("Return")

@@ -104,11 +104,11 @@ activate_other() {
         x11_track $!
     }
     poll 10 other_win || fail "no other window to activate"
-    xdotool windowactivate --sync "$(other_win)" || fail "could not activate the other window"
+    x11_activate "$(other_win)" || fail "could not activate the other window"
 }
 activation_change() {
     activate_other
-    xdotool windowactivate --sync "$1" || fail "could not activate the program again"
+    x11_activate "$1" || fail "could not activate the program again"
 }
 # hides_on_activation_change FORM WHAT: losing the activation hides the
 # application window. Qt tells of an inactive application only once the
@@ -116,7 +116,7 @@ activation_change() {
 # nothing), so the change is made and waited for on its own, then the form
 # is active again.
 hides_on_activation_change() {
-    xdotool windowactivate --sync "$1" || fail "could not activate the program"
+    x11_activate "$1" || fail "could not activate the program"
     activate_other
     poll 10 state_visible 0 || fail "$2, an activation change did not hide the application window"
 }

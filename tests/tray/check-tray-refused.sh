@@ -81,8 +81,8 @@ activation_change() {
         done | head -n1 | grep .
     }
     poll 10 front >/dev/null || fail "no window of the program to activate"
-    xdotool windowactivate --sync "$(other_win)" || fail "could not activate the other window"
-    xdotool windowactivate --sync "$(front)" || fail "could not activate the program again"
+    x11_activate "$(other_win)" || fail "could not activate the other window"
+    x11_activate "$(front)" || fail "could not activate the program again"
     kill "$other_pid" 2>/dev/null || true
     wait "$other_pid" 2>/dev/null || true
     x11_forget $other_pid
