@@ -12,7 +12,7 @@ CTEST = ctest --output-on-failure --no-tests=error -j$(CTEST_JOBS)
 WINE := /usr/lib/wine/wine64
 CONFIGURE = cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps deps-run deps-linux deps-windows deps-package deps-fuzz build build-linux build-null build-win64 build-win32 build-win32-exe build-fuzz fuzz test test-repeat run run-windows bench bench-windows package clean
+.PHONY: all deps deps-run deps-linux deps-windows deps-package deps-fuzz build build-linux build-null build-win64 build-win32 build-win32-exe build-fuzz fuzz test test-prepare test-repeat run run-windows bench bench-windows package clean
 all: build
 
 # The packages each target needs: the groups of deps/debian-packages.txt.
@@ -94,12 +94,31 @@ fuzz: build-fuzz
 # "desktop") run on, one session each.
 DESKTOPS ?= xfce openbox-tint2 openbox-lxpanel gnome gnome-extensions kde cinnamon mate lxqt
 
+# What make test needs before its suites. Most of the list (the Windows
+# toolchains and Wine, the desktops, the packaging tools) installs in the
+# background while the Linux and null trees build, which need only the
+# groups installed first; the other trees build once it is done. sudo is
+# asked in the foreground, before the builds print anything.
+test-prepare: deps-linux
+	@mkdir -p build; \
+	if [ -n "$$($(DEPS) --missing)" ]; then \
+		[ "$$(id -u)" = 0 ] || ! command -v sudo >/dev/null || sudo -v || exit 1; \
+		echo "ensure-deps: installing the other groups while the Linux trees build (log: build/deps.log)"; \
+	fi; \
+	$(DEPS) > build/deps.log 2>&1 & deps=$$!; \
+	rc=0; $(MAKE) build-linux build-null || rc=$$?; \
+	if ! wait $$deps; then \
+		cat build/deps.log; echo "make test: installing the packages failed (above)" >&2; exit 1; \
+	fi; \
+	[ $$rc = 0 ] || exit $$rc; \
+	$(MAKE) build-win64 build-win32-exe package
+
 # Every suite runs even when one fails; the exit code reports any. The
 # sources' layout is checked first (scripts/check-format.sh; --fix applies it). The
 # package checks (CTest label "package": the .deb linted, installed, started
 # and purged; the win64 zip unpacked and run under Wine) find the packages
 # through PELVORIN_PACKAGES.
-test: deps build-linux build-null build-win64 build-win32-exe package
+test: test-prepare
 	@rc=0; export PELVORIN_PACKAGES=$(CURDIR)/build/packages; \
 	echo "== Layout of the sources (clang-format)"; \
 	scripts/check-format.sh || rc=1; \

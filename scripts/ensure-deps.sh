@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Install the missing Debian packages of the named groups of
 # deps/debian-packages.txt (every group when none is named).
-# Usage: scripts/ensure-deps.sh [--list] [GROUP...]
-#   --list  print the groups' packages, one a line, and install nothing
-# PELVORIN_DEPS_LIST names another list file (the tests use it).
+# Usage: scripts/ensure-deps.sh [--list|--missing] [GROUP...]
+#   --list     print the groups' packages, one a line, and install nothing
+#   --missing  print those of them that are not installed, and install nothing
+# PELVORIN_DEPS_LIST names another list file.
 set -euo pipefail
 list=${PELVORIN_DEPS_LIST:-"$(dirname "$0")/../deps/debian-packages.txt"}
 print=''
-[[ ${1:-} == --list ]] && { print=1; shift; }
+case ${1:-} in
+--list) print=all; shift ;;
+--missing) print=missing; shift ;;
+esac
 
 # The groups' packages: lines after a "[group]" header, comments dropped.
 mapfile -t known < <(sed -n 's/^\[\([a-z0-9-]*\)\].*/\1/p' "$list")
@@ -19,7 +23,7 @@ mapfile -t wanted < <(awk -v groups=" $* " '
     /^\[[a-z0-9-]+\]/ { g = substr($1, 2, length($1) - 2); next }
     groups == "  " || index(groups, " " g " ") { for (i = 1; i <= NF; i++) if (!seen[$i]++) print $i }
 ' "$list")
-if [[ -n $print ]]; then
+if [[ $print == all ]]; then
     ((${#wanted[@]} == 0)) || printf '%s\n' "${wanted[@]}"
     exit 0
 fi
@@ -33,6 +37,10 @@ for p in "${wanted[@]}"; do
     [[ " ${installed[*]} " == *" $p "* ]] || missing+=("$p")
 done
 ((${#missing[@]})) || exit 0
+if [[ $print == missing ]]; then
+    printf '%s\n' "${missing[@]}"
+    exit 0
+fi
 
 if ((EUID == 0)); then
     as_root=()
