@@ -114,7 +114,9 @@ test-prepare: deps-linux
 	$(MAKE) build-win64 build-win32-exe package
 
 # Every suite runs even when one fails; the exit code reports any. The
-# sources' layout is checked first (scripts/check-format.sh; --fix applies it). The
+# sources' layout is checked first (scripts/check-format.sh; --fix applies it).
+# The fuzz run (one busy process: the checks stand two) takes up the time
+# the suites spend waiting on windows and timers. The
 # package checks (CTest label "package": the .deb linted, installed, started
 # and purged; the win64 zip unpacked and run under Wine) find the packages
 # through PELVORIN_PACKAGES.
@@ -124,6 +126,8 @@ test: test-prepare
 	scripts/check-format.sh || rc=1; \
 	echo "== Portable tests on the null backend (no display)"; \
 	env -u DISPLAY -u WAYLAND_DISPLAY $(CTEST) --test-dir build/null || rc=1; \
+	echo "== Fuzzing the form reader ($(FUZZ_SECONDS) s) beside the suites below (log: build/fuzz.log)"; \
+	$(MAKE) fuzz > build/fuzz.log 2>&1 & fuzz=$$!; \
 	echo "== Linux tests (IceWM)"; \
 	scripts/xsession.sh $(CTEST) --test-dir build/linux || rc=1; \
 	for d in $(DESKTOPS); do \
@@ -134,8 +138,8 @@ test: test-prepare
 	scripts/xsession.sh scripts/wine-env.sh $(CTEST) --test-dir build/win64 || rc=1; \
 	echo "== Windows i686 exe (read on this machine)"; \
 	$(CTEST) --test-dir build/win32 -L static || rc=1; \
-	echo "== Fuzzing the form reader ($(FUZZ_SECONDS) s)"; \
-	$(MAKE) fuzz || rc=1; \
+	echo "== Fuzzing the form reader: how it ended (build/fuzz.log)"; \
+	if wait $$fuzz; then tail -n 12 build/fuzz.log; else cat build/fuzz.log; rc=1; fi; \
 	exit $$rc
 
 # The flake counter: the end-to-end suites (IceWM, each of $(DESKTOPS),
