@@ -124,12 +124,16 @@ protected:
     // started after a killed one gets the same window id, and the window
     // manager's list may still name the old window under it: the window is
     // the copy's managed one only once the window manager has marked it
-    // (WM_STATE, which it sets on the windows it manages).
+    // normal or minimised (WM_STATE). A copy that the guard ends shows its
+    // window for a moment, so the next copy often has that window's id;
+    // a window manager that lets the old window go late (mutter) writes
+    // WithdrawnState, still listing it, onto the new window, and takes the
+    // new one only after that.
     Window WindowOf(const Copy& copy) {
         for (long w : Longs(DefaultRootWindow(FDisplay), Intern("_NET_CLIENT_LIST"), XA_WINDOW)) {
             const std::vector<long> pid = Longs(static_cast<Window>(w), Intern("_NET_WM_PID"), XA_CARDINAL);
             if (!pid.empty() && pid[0] == copy.Pid() &&
-                !Longs(static_cast<Window>(w), Intern("WM_STATE"), Intern("WM_STATE")).empty())
+                (Normal(static_cast<Window>(w)) || Iconic(static_cast<Window>(w))))
                 return static_cast<Window>(w);
         }
         return None;
