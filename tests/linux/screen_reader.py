@@ -7,6 +7,7 @@ started after that. Prints one line per failure; exit code 0 when all is
 right.
 """
 
+import os
 import re
 import subprocess
 import sys
@@ -159,36 +160,53 @@ events = []
 
 
 def on_event(event):
-    # The name as the reader reads it when told: the source's own.
+    # The name as the reader reads it when told: the source's own (Qt's name
+    # changes carry the object, not the name), and when it was read.
     try:
         role, name = event.source.getRoleName(), event.source.name
     except Exception:
         role, name = "?", ""
-    events.append((event.type, role, name))
+    events.append((event.type, role, name, time.monotonic()))
 
 
 pyatspi.Registry.registerEventListener(on_event, "object:property-change:accessible-name", "object:announcement",
                                        "object:text-changed")
 
-# Move the available memory while the ticks run: a block of this script's
-# own, made resident and let go again.
+# Move the available memory while the ticks run: a block of a helper
+# process's own, made resident and let go again every 0.7 s, while this
+# process does nothing but hear the events as they come (it ends with this
+# one).
 moving = "Ridi  Zurory  : "
+MOVER = """
+import os, sys, time
+parent = int(sys.argv[1])
+block = None
+while os.getppid() == parent:
+    block = None if block else b"\\x01" * (96 << 20)
+    time.sleep(0.7)
+"""
 
 
 def moving_events():
     return [e for e in events if e[0].startswith("object:property-change:accessible-name") and e[2].startswith(moving)]
 
 
-end = time.monotonic() + 15
-block = None
-while time.monotonic() < end and len(moving_events()) < 3:
-    block = None if block else b"\x01" * (96 << 20)
-    pump(0.7)
-block = None
+mover = subprocess.Popen([sys.executable, "-c", MOVER, str(os.getpid())])
+try:
+    end = time.monotonic() + 15
+    while time.monotonic() < end and len(moving_events()) < 3:
+        pump(0.2)
+finally:
+    mover.kill()
+    mover.wait()
 if len(moving_events()) < 3:
     fail("no name changes of the \"Ridi  Zurory\" figure while it changed: events %r" % events[:20])
-last = {}
-for kind, role, data in events:
+# A name read for an event that came with the one before it (the reader was
+# behind, both were waiting) is the name after both: only a name read at
+# least half a tick (the figures change at most once a tick, 500 ms) after
+# the row's previous one says what it was then.
+last, read_at = {}, {}
+for kind, role, data, at in events:
     if not kind.startswith("object:property-change:accessible-name"):
         fail("a %s event from a %s (%r): a label only changes its name" % (kind, role, data))
         continue
@@ -200,9 +218,9 @@ for kind, role, data in events:
     row = data[:16]
     if row in ("Total Memory  : ", "Disk usage    : "):
         fail("a name change of %r, whose figure stays put" % data)
-    if last.get(row) == data:
+    if last.get(row) == data and at - read_at[row] >= 0.25:
         fail("a name change to the name it had: %r" % data)
-    last[row] = data
+    last[row], read_at[row] = data, at
 pyatspi.Registry.deregisterEventListener(on_event, "object:property-change:accessible-name", "object:announcement",
                                          "object:text-changed")
 
