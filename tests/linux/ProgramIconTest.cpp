@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -123,6 +124,17 @@ TEST_F(ProgramIconOnX11, MainWindowCarriesEveryImageOfTheIco) {
     Window window = 0;
     ASSERT_TRUE(Eventually([&] { return (window = FindWindow(FDisplay, root, FPid)) != 0; }))
         << "no window \"Pelvorin\" of process " << FPid;
+    // The icon as the desktop reads it: of the window once the window
+    // manager has it (normal state, in its list of clients). Ending the
+    // program while its window is still being taken over has ended marco
+    // and mutter (an X error on the gone window that they do not catch).
+    ASSERT_TRUE(Eventually([&] {
+        const std::vector<unsigned long> state =
+            Cardinals(FDisplay, window, "WM_STATE", XInternAtom(FDisplay, "WM_STATE", False));
+        const std::vector<unsigned long> clients = Cardinals(FDisplay, root, "_NET_CLIENT_LIST", XA_WINDOW);
+        return !state.empty() && state[0] == NormalState &&
+               std::find(clients.begin(), clients.end(), window) != clients.end();
+    })) << "the window manager never showed the window";
     // Read again until the program has written all of it.
     QMap<int, QImage> shown;
     Eventually([&] {
