@@ -187,7 +187,10 @@ public:
                 break;
             }
             case XCB_REPARENT_NOTIFY:
-                if (Ours(reinterpret_cast<const xcb_reparent_notify_event_t*>(ev)->window)) Schedule();
+                if (TrayIcon* icon = Ours(reinterpret_cast<const xcb_reparent_notify_event_t*>(ev)->window)) {
+                    icon->Reparented();
+                    Schedule();
+                }
                 break;
             case XCB_DESTROY_NOTIFY:
                 if (Ours(reinterpret_cast<const xcb_destroy_notify_event_t*>(ev)->window)) Schedule();
@@ -215,10 +218,10 @@ private:
         XFlush(dpy);
     }
 
-    bool Ours(std::uint32_t window) const {
+    TrayIcon* Ours(std::uint32_t window) const {
         for (TrayIcon* icon : FIcons)
-            if (icon->WindowId() == window) return true;
-        return false;
+            if (icon->WindowId() == window) return icon;
+        return nullptr;
     }
 
     // After the event has been handled: the icon's window may be replaced.
@@ -247,9 +250,9 @@ private:
             } else if (parent == root || parent == 0) {
                 // Handed back to the root window: by a manager that ended,
                 // before one (maybe of the same id) announced itself, or by
-                // one that bounced it. An icon docked meanwhile is left alone:
-                // asked twice, a tray would take it once and the second
-                // request would hide it.
+                // one that bounced it. An icon docked meanwhile is left
+                // alone; one whose request is still on its way is asked
+                // again without being unmapped (see Dock).
                 if (announced) icon->SetRedocks(0);
                 if (owner != None && icon->Redocks() < MaxRedocks) {
                     icon->SetRedocks(icon->Redocks() + 1);
@@ -314,17 +317,27 @@ bool TrayIcon::Dock() {
         FWindow = std::make_unique<IconWindow>(alpha, FOnClick);
         FWindow->SetImage(FImage);
         FWindow->SetTip(FToolTip);
+        FAsked = false;
     }
     const Window w = static_cast<Window>(FWindow->winId());
-    const Atom info = XInternAtom(dpy, "_XEMBED_INFO", False);
-    const long infoData[2] = {0, XEmbedMapped};  // protocol version 0, to be mapped by the tray
-    XChangeProperty(dpy, w, info, info, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(infoData), 2);
-    // Shown for Qt, but not mapped until the tray maps it: a GtkSocket that
-    // sees its new icon unmapped by the reparenting counts it as hidden and
-    // keeps it out of sight. Off screen, the short map shows nowhere.
-    FWindow->move(-10 * RequestedSize, -10 * RequestedSize);
-    FWindow->show();
-    XUnmapWindow(dpy, w);
+    // Asked again before the window moved (a tray that announces itself
+    // just after taking the first request, or one that restarted with the
+    // same id before it came to it): the window is as the first request
+    // left it, unmapped on the root, or already docked and mapped by the
+    // tray, and is not to be unmapped now. Trays take a window they hold
+    // already only once.
+    if (!FAsked || FManager != owner) {
+        const Atom info = XInternAtom(dpy, "_XEMBED_INFO", False);
+        const long infoData[2] = {0, XEmbedMapped};  // protocol version 0, to be mapped by the tray
+        XChangeProperty(dpy, w, info, info, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(infoData), 2);
+        // Shown for Qt, but not mapped until the tray maps it: a GtkSocket
+        // that sees its new icon unmapped by the reparenting counts it as
+        // hidden and keeps it out of sight. Off screen, the short map shows
+        // nowhere.
+        FWindow->move(-10 * RequestedSize, -10 * RequestedSize);
+        FWindow->show();
+        XUnmapWindow(dpy, w);
+    }
 
     XEvent e{};
     e.xclient.type = ClientMessage;
@@ -338,10 +351,12 @@ bool TrayIcon::Dock() {
     XFlush(dpy);
     FManager = owner;
     FInTray = true;
+    FAsked = true;
     return true;
 }
 
 void TrayIcon::Undocked() {
+    FAsked = false;
     if (FWindow) {
         FWindow->hide();
         // The tray mapped the window, not Qt, and the save-set maps it again

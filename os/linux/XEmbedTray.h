@@ -43,6 +43,9 @@ public:
     // The tray let the icon window go (its manager ended): hidden until a
     // manager takes it again.
     void Undocked();
+    // The icon window was reparented (into a tray, or handed back to the
+    // root window): no request of ours is waiting any more.
+    void Reparented() { FAsked = false; }
     // Sent to a tray and not let go since.
     bool InTray() const { return FInTray; }
     // The X window, 0 when there is none.
@@ -63,6 +66,7 @@ private:
     std::unique_ptr<IconWindow> FWindow;
     unsigned long FManager = 0;
     int FRedocks = 0;
+    bool FAsked = false;  // a dock request sent to FManager, the window not moved since
 };
 
 }  // namespace os::xembed
