@@ -28,9 +28,9 @@
 #                               the window manager leaves alone); 1 if none
 #   x11_popup [--window WIN] X Y  right click at X,Y (pointer_to first) and wait
 #                               until the menu is shown; 1 if it is not
-#   x11_activate WIN [SECONDS]  ask the window manager to activate WIN and wait
-#                               (10 s unless told) until it names WIN the
-#                               active window (_NET_ACTIVE_WINDOW); 1 if not
+#   x11_activate WIN [SECONDS]  ask the window manager to activate WIN, once a
+#                               second, until it names WIN the active window
+#                               (_NET_ACTIVE_WINDOW), 10 s unless told; 1 if not
 #   fail MESSAGE                print "FAIL: MESSAGE", exit 1 (a script may
 #                               define its own after sourcing this file)
 # At exit the steps run last first: what was started last stops first, so
@@ -181,7 +181,13 @@ x11_popup() {
 
 # xdotool's own --sync gives up after some 15 s without saying so, and a
 # window manager may refuse an activation (GNOME Shell while its overview
-# holds its grab): the check needs the window really active.
+# holds its grab): the check needs the window really active. A request can
+# also be lost: seen with IceWM and a Wine program whose window did not get
+# the focus at its start (Wine's XSetInputFocus, answering IceWM's
+# WM_TAKE_FOCUS, did not take; most likely IceWM's own focus change landed
+# after it). IceWM then raised the window for the first activation request
+# but sent it no WM_TAKE_FOCUS; the next request worked. So the request goes
+# again each second the window is not active yet.
 # x11_active_is WIN: the window manager names WIN active (the first item of
 # _NET_ACTIVE_WINDOW; xfwm4 writes a second one).
 x11_active_is() {
@@ -191,8 +197,13 @@ x11_active_is() {
     [[ $v == 0x* ]] && ((v == $1))
 }
 x11_activate() {
-    xdotool windowactivate "$1" 2>/dev/null
-    wait_for "${2:-10}" "window $1 to be active" x11_active_is "$1"
+    local seconds=${2:-10} i
+    for ((i = 0; i < seconds; i++)); do
+        xdotool windowactivate "$1" 2>/dev/null
+        poll 1 x11_active_is "$1" && return 0
+    done
+    echo "${0##*/}: timed out waiting for window $1 to be active" >&2
+    return 1
 }
 
 x11_tmpdir() {
