@@ -233,7 +233,18 @@ GLOBALS
     desk_start kded kded5
     desk_start plasmashell plasmashell
     desk_start xembedsniproxy xembedsniproxy
-    wait_for 30 "plasmashell's tray host" bus_has org.kde.StatusNotifierWatcher || { log; exit 1; }
+    wait_for 30 "the StatusNotifier watcher" bus_has org.kde.StatusNotifierWatcher || { log; exit 1; }
+    # kded5 owns the watcher's name well before it answers there: under load
+    # its first answer came only after D-Bus's 25 s reply timeout, and
+    # xembedsniproxy, which registers each icon with the watcher as it docks
+    # it, docked none meanwhile. Up once the watcher answers that a tray host
+    # (plasmashell's) is registered.
+    host_registered() {
+        dbus-send --session --print-reply --reply-timeout=2000 --dest=org.kde.StatusNotifierWatcher \
+            /StatusNotifierWatcher org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
+            string:IsStatusNotifierHostRegistered | grep -q 'boolean true'
+    }
+    wait_for 60 "plasmashell's tray host, through the watcher" host_registered || { log; exit 1; }
 }
 
 start_cinnamon() {
