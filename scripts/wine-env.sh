@@ -18,14 +18,26 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/wine-env.XXXXXX")
 cmd_pid='' server_up=''
 
+# To the end even when another signal comes meanwhile: a persistent server
+# cut short of its -k stays for good. So the command gets KILL if it is
+# still there 5 s after TERM.
 cleanup() {
-    [[ -z $cmd_pid ]] || { kill "$cmd_pid" 2>/dev/null; wait "$cmd_pid" 2>/dev/null; } || true
+    trap '' HUP INT TERM
+    if [[ -n $cmd_pid ]]; then
+        local i
+        kill "$cmd_pid" 2>/dev/null || true
+        for ((i = 0; i < 50; i++)); do kill -0 "$cmd_pid" 2>/dev/null || break; sleep 0.1; done
+        kill -KILL "$cmd_pid" 2>/dev/null || true
+        wait "$cmd_pid" 2>/dev/null || true
+    fi
     # -k, not -w: -w never returns for a server started with -p.
     [[ -z $server_up ]] || "$wineserver" -k 2>/dev/null || true
     rm -rf "$tmp"
 }
 trap cleanup EXIT
-trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM
+trap "trap '' HUP INT TERM; exit 129" HUP
+trap "trap '' HUP INT TERM; exit 130" INT
+trap "trap '' HUP INT TERM; exit 143" TERM
 
 # Start a persistent server for $WINEPREFIX and let wineboot bring up Wine's
 # background services. Without -p every Wine process waits ~3 s for the server

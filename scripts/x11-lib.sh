@@ -213,12 +213,16 @@ x11_tmpdir() {
     printf -v "$1" %s "$dir"
 }
 
+# The steps run to the end even when another signal comes meanwhile (a
+# second Ctrl-C, a harness that sends TERM twice): a cleanup cut short left
+# the X server, the session bus and kded5 running.
 x11_cleanup() {
     local i
+    trap '' HUP INT TERM
     for ((i = ${#x11_steps[@]} - 1; i >= 0; i--)); do eval "${x11_steps[i]}" || true; done
     x11_steps=()
 }
 trap x11_cleanup EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
+trap "trap '' HUP INT TERM; exit 129" HUP
+trap "trap '' HUP INT TERM; exit 130" INT
+trap "trap '' HUP INT TERM; exit 143" TERM

@@ -130,6 +130,15 @@ for ending in "exit 0" "kill -TERM \$\$" "fail 'on purpose'"; do
     check "after \"$ending\" the last step ran first ($steps)" test "$steps" = "registered last,registered first,"
     kill "$a" "$b" 2>/dev/null
 done
+# A second signal while the steps run (a second Ctrl-C, a harness that sends
+# TERM twice) does not cut them short: the steps after it still run.
+run_lib "sleep 300 >/dev/null 2>&1 & a=\$!; x11_track \$a; echo \$a >'$tmp/started'
+    x11_at_exit 'echo registered first'; x11_at_exit 'kill -INT \$\$; kill -TERM \$\$; echo signalled'; kill -TERM \$\$"
+read -r a <"$tmp/started"
+steps=$(grep -E '^(registered|signalled)' <<<"$out" | tr '\n' ,)
+check "a second signal during the cleanup: every step ran ($steps, exit $rc)" test "$steps" = "signalled,registered first," -a "$rc" -eq 143
+check "a second signal during the cleanup: the tracked process is gone" gone "$a"
+kill "$a" 2>/dev/null
 check "an untracked process is left running" kill -0 "$untracked"
 kill "$untracked"
 wait "$untracked" 2>/dev/null
