@@ -42,13 +42,16 @@ trap "trap '' HUP INT TERM; exit 143" TERM
 # Start a persistent server for $WINEPREFIX and let wineboot bring up Wine's
 # background services. Without -p every Wine process waits ~3 s for the server
 # to linger out; without the warm-up those services inherit the caller's output
-# pipe and the first test under CTest hangs. All output to /dev/null so the
-# daemonised server keeps no pipe of ours open.
+# pipe and the first test under CTest hangs. All output to a file or /dev/null
+# so the daemonised server keeps no pipe of ours open.
+# Either failing says so: a suite once ended at once with exit 1 and no word,
+# most likely here (every other step prints why it failed).
 start_wine() {
     mkdir -p "$WINEPREFIX" # wineserver -p needs the folder to exist
-    "$wineserver" -p </dev/null >/dev/null 2>&1
+    "$wineserver" -p </dev/null >"$tmp/wineserver.log" 2>&1 ||
+        { echo "wine-env: wineserver -p failed (exit $?) for $WINEPREFIX:" >&2; cat "$tmp/wineserver.log" >&2; exit 1; }
     server_up=1
-    "$wine" wineboot </dev/null >/dev/null 2>&1
+    "$wine" wineboot </dev/null >/dev/null 2>&1 || { echo "wine-env: wineboot failed (exit $?) in $WINEPREFIX" >&2; exit 1; }
 }
 
 # Fonts: a new prefix has an empty C:\windows\Fonts, so every face falls back to
