@@ -625,7 +625,17 @@ int CheckScreenReader(Program& p) {
     const std::string before = form.Name(2);
     const ULONGLONG start = GetTickCount64();
     const auto sawChild2 = [&] { return std::count(seen.Children.begin(), seen.Children.end(), 2L) > 0; };
-    const bool changed = PumpWhileMemoryMoves(sawChild2, 10000);
+    // Read while the memory is still held: once it is given back the figure
+    // may well return to the MiB it started from.
+    std::string during = before;
+    PumpWhileMemoryMoves(
+        [&] {
+            if (!sawChild2()) return false;
+            during = form.Name(2);
+            return during != before;
+        },
+        10000);
+    const bool changed = sawChild2();
     // Three more ticks, the memory left alone.
     const ULONGLONG quiet = GetTickCount64() + 1500;
     WaitFor(
@@ -641,10 +651,13 @@ int CheckScreenReader(Program& p) {
     watchedNames = nullptr;
     std::printf("name changes for the form's children:");
     for (LONG c : seen.Children) std::printf(" %ld", c);
-    std::printf("; %d for other objects; \"%s\" -> \"%s\"\n", seen.Others, before.c_str(), after.c_str());
+    std::printf("; %d for other objects; \"%s\" -> \"%s\" -> \"%s\"\n", seen.Others, before.c_str(), during.c_str(),
+                after.c_str());
     EXPECT(changed, "no EVENT_OBJECT_NAMECHANGE for child 2 reached this process (\"%s\" -> \"%s\")", before.c_str(),
            after.c_str());
-    if (changed) EXPECT(after != before, "child 2 still reads \"%s\" after its name-change event", after.c_str());
+    if (changed)
+        EXPECT(during != before, "child 2 still read \"%s\" after its name-change event, the memory moving",
+               during.c_str());
     for (LONG c : seen.Children) EXPECT(c >= 1 && c <= 7, "a name change for child %ld", c);
     for (long still : {1L, 5L, 7L})
         EXPECT(std::count(seen.Children.begin(), seen.Children.end(), still) == 0,
