@@ -144,8 +144,8 @@ std::vector<std::string> SettledVerdict(HWND wnd, const char* name, Judge judge)
     return verdict;
 }
 
-// Other programs on the machine allocate and free meanwhile, and the title is
-// up to one tick old: the figures agree within this many MiB.
+// Other programs on the machine allocate and free between the program's read
+// and ours: the figures agree within this many MiB.
 constexpr long long Drift = 256;
 
 bool TopMost(HWND wnd) { return (GetWindowLongA(wnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
@@ -217,22 +217,37 @@ int CheckTitle(Program& p) {
     HWND app = p.WaitForApplicationWindow();
     EXPECT(app != nullptr, "no application window titled \"Ridi Zur : N Mb\"");
     if (!app) return 1;
-    // Several ticks: each title read agrees with the system's figure.
+    // Several ticks: each title read agrees with what the system had at the
+    // tick that wrote it. That tick lies up to 500 ms back (more when the
+    // machine is busy), and other programs can move hundreds of MiB in that
+    // time: so the figure is compared with the system's figures of the last
+    // two seconds, read every 100 ms, from the second second on.
+    struct Sample {
+        ULONGLONG At;
+        long long MiB;
+    };
+    std::vector<Sample> samples;
     int changes = 0;
     std::string last = WindowText(app);
-    const ULONGLONG end = GetTickCount64() + 3000;
+    const ULONGLONG begin = GetTickCount64(), end = begin + 4000;
     while (GetTickCount64() < end) {
+        samples.push_back({GetTickCount64(), driven::AvailPhysMiB()});
         const std::string title = WindowText(app);
         const long long n = TitleMiB(title);
-        const long long avail = driven::AvailPhysMiB();
+        samples.push_back({GetTickCount64(), driven::AvailPhysMiB()});
+        long long lo = samples.back().MiB, hi = lo;
+        for (const Sample& s : samples)
+            if (s.At + 2000 >= samples.back().At) lo = std::min(lo, s.MiB), hi = std::max(hi, s.MiB);
         EXPECT(n >= 0, "title \"%s\"", title.c_str());
-        EXPECT(std::llabs(n - avail) <= Drift, "title says %lld MiB, the system %lld", n, avail);
+        if (samples.front().At + 1000 <= samples.back().At)
+            EXPECT(n >= lo - Drift && n <= hi + Drift,
+                   "title says %lld MiB, the system had %lld to %lld in the last 2 s", n, lo, hi);
         if (title != last) ++changes, last = title;
         EXPECT(WindowText(p.Form) == "Pelvorin", "form caption changed to \"%s\"", WindowText(p.Form).c_str());
         if (failures) return 1;
         Sleep(100);
     }
-    std::printf("title changed %d times in 3 s; last \"%s\"\n", changes, last.c_str());
+    std::printf("title changed %d times in 4 s; last \"%s\"\n", changes, last.c_str());
     return 0;
 }
 
