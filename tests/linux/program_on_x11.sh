@@ -79,13 +79,25 @@ poll 5 wnck_title || fail "libwnck's icon name (MATE's window list) is \"$(wnck 
 # Both are written on every tick; read between two writes they may differ once.
 same_names() { [[ $(icon_mib WM_ICON_NAME) == "$(icon_mib _NET_WM_ICON_NAME)" ]]; }
 poll 2 same_names || fail "WM_ICON_NAME and _NET_WM_ICON_NAME differ"
-shown=$(icon_mib _NET_WM_ICON_NAME)
-avail_kib=$(awk '/^MemAvailable:/ {print $2}' /proc/meminfo)
-actual=$(((avail_kib + 512) / 1024))
-drift=$((shown > actual ? shown - actual : actual - shown))
-# Other programs run meanwhile: allow what a few ticks can move, 2% or 64 MiB.
-allowed=$((actual / 50 > 64 ? actual / 50 : 64))
-((drift <= allowed)) || fail "icon name says $shown Mb, /proc/meminfo $actual Mb"
+# The figure against /proc/meminfo. Other programs move the memory meanwhile,
+# and the name can be a tick older than our read: each figure is compared
+# with what was available before and after the reading, allowing what a few
+# ticks can move (2% or 64 MiB), until they agree.
+avail_mib() { echo $(($(awk '/^MemAvailable:/ {print $2}' /proc/meminfo) / 1024)); }
+allowed=$(avail_mib) && allowed=$((allowed / 50 > 64 ? allowed / 50 : 64))
+near_meminfo() {
+    [[ -n $1 ]] && (($1 >= lo - allowed && $1 <= hi + allowed))
+}
+icon_near_meminfo() {
+    local before after
+    before=$(avail_mib)
+    shown=$(icon_mib _NET_WM_ICON_NAME)
+    after=$(avail_mib)
+    lo=$((before < after ? before : after)) hi=$((before > after ? before : after))
+    near_meminfo "$shown"
+}
+poll 5 icon_near_meminfo || fail "icon name says $shown Mb, /proc/meminfo $lo-$hi Mb"
+meminfo="$lo-$hi"
 xprop -id "$win" WM_NAME | grep -q '= "Pelvorin"$' || fail "the caption changed with the title"
 
 # Minimised, every panel labels the button with the title, and the label
@@ -94,12 +106,8 @@ xprop -id "$win" WM_NAME | grep -q '= "Pelvorin"$' || fail "the caption changed 
 # each must be a title whose figure is near the memory available.
 xdotool windowminimize "$win"
 # The memory available moves while the sources are read (starting libwnck's
-# reader takes a while): each figure is compared with what was available
-# before and after the reading, with the same allowance.
-avail_mib() { echo $(($(awk '/^MemAvailable:/ {print $2}' /proc/meminfo) / 1024)); }
-near_meminfo() {
-    [[ -n $1 ]] && (($1 >= lo - allowed && $1 <= hi + allowed))
-}
+# reader takes a while): as above, each figure is compared with what was
+# available before and after the reading.
 titled_button() {
     local before after figures f
     before=$(avail_mib)
@@ -161,4 +169,4 @@ choose 1
 expect above "On Top"
 choose 2
 expect normal Normal
-echo "ok on $desktop: window $win, ${width}x$height, fixed frame, icon name $shown Mb (meminfo $actual Mb), minimised button \"$label\", On Top and Normal"
+echo "ok on $desktop: window $win, ${width}x$height, fixed frame, icon name $shown Mb (meminfo $meminfo Mb), minimised button \"$label\", On Top and Normal"
