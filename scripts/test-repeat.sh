@@ -4,7 +4,9 @@
 # tests under Wine (as make test runs them). Then, for every test that
 # failed at least once, how often it failed of how often it ran. Each
 # suite's CTest output is kept in OUT/ROUND-SUITE.log, its results in
-# OUT/ROUND-SUITE.xml (JUnit). Exit code 1 when anything failed.
+# OUT/ROUND-SUITE.xml (JUnit), its exit code in OUT/ROUND-SUITE.rc. Exit
+# code 1 when anything failed, also a suite that ended with an error while
+# all its tests passed (a desktop that died during the run, say).
 # Usage: scripts/test-repeat.sh ROUNDS OUT [DESKTOP...]   (CTEST_JOBS: ctest -j)
 set -uo pipefail
 (($# >= 2)) && [[ $1 =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 ROUNDS OUT [DESKTOP...]" >&2; exit 2; }
@@ -22,7 +24,11 @@ suite() {
     local round=$1 name=$2 rc=0
     shift 2
     "$@" --output-junit "$out/$round-$name.xml" >"$out/$round-$name.log" 2>&1 || rc=$?
-    printf '   %-18s %s\n' "$name" "$(tail -n 40 "$out/$round-$name.log" | grep -m1 'tests passed' || echo "exit $rc, no results")"
+    echo "$rc" >"$out/$round-$name.rc"
+    local result
+    result=$(grep -m1 'tests passed' "$out/$round-$name.log") || result='no results'
+    ((rc == 0)) || result+=", exit $rc"
+    printf '   %-18s %s\n' "$name" "$result"
 }
 
 for ((r = 1; r <= rounds; r++)); do
@@ -38,15 +44,21 @@ done
 import collections, os, sys
 import xml.etree.ElementTree as ET
 out, rounds, suites = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
-runs, fails, missing = collections.Counter(), collections.Counter(), []
+runs, fails, missing, errors = collections.Counter(), collections.Counter(), [], []
 for r in range(1, rounds + 1):
     for s in suites:
         path = os.path.join(out, f"{r}-{s}.xml")
+        try:
+            with open(os.path.join(out, f"{r}-{s}.rc")) as f:
+                rc = int(f.read())
+        except (OSError, ValueError):
+            rc = None
         try:
             cases = ET.parse(path).getroot().iter("testcase")
         except (OSError, ET.ParseError):
             missing.append(f"{s} in round {r} (see {r}-{s}.log)")
             continue
+        failed = False
         for c in cases:
             status = c.get("status")
             if status == "notrun" or c.find("skipped") is not None:
@@ -55,6 +67,9 @@ for r in range(1, rounds + 1):
             runs[name] += 1
             if status != "run" or c.find("failure") is not None:
                 fails[name] += 1
+                failed = True
+        if rc != 0 and not failed:
+            errors.append(f"{s} in round {r} ended with exit {rc}, no test failing (see {r}-{s}.log)")
 print(f"== Failures in {rounds} round(s), per test ({sum(runs.values())} test runs in {out})")
 for name, n in sorted(fails.items(), key=lambda kv: (-kv[1], kv[0])):
     print(f"   {n} of {runs[name]}  {name}")
@@ -62,5 +77,7 @@ if not fails:
     print("   none")
 for m in missing:
     print(f"   no results: {m}")
-sys.exit(1 if fails or missing else 0)
+for e in errors:
+    print(f"   suite error: {e}")
+sys.exit(1 if fails or missing or errors else 0)
 PY
