@@ -68,7 +68,7 @@ for r in range(1, rounds + 1):
             if status != "run" or c.find("failure") is not None:
                 fails[name] += 1
                 failed = True
-        if rc != 0 and not failed:
+        if rc not in (0, None) and not failed:
             errors.append(f"{s} in round {r} ended with exit {rc}, no test failing (see {r}-{s}.log)")
 print(f"== Failures in {rounds} round(s), per test ({sum(runs.values())} test runs in {out})")
 for name, n in sorted(fails.items(), key=lambda kv: (-kv[1], kv[0])):
