@@ -23,9 +23,9 @@ while (($#)); do
     esac
     shift
 done
-status=run failure=''
+failure=''
 [[ $suite == "${FAIL_SUITE:-}" ]] && failure='<failure message="Failed"/>'
-echo "<testsuite tests=\"1\"><testcase name=\"t\" status=\"$status\">$failure</testcase></testsuite>" >"$junit"
+echo "<testsuite tests=\"1\"><testcase name=\"t\" status=\"run\">$failure</testcase></testsuite>" >"$junit"
 if [[ -n $failure ]]; then echo "0% tests passed, 1 tests failed out of 1"; exit 8; fi
 echo "100% tests passed, 0 tests failed out of 1"
 if [[ $suite == "${EXIT_SUITE:-}" ]]; then for i in $(seq 50); do echo "desktop log line $i"; done; exit 1; fi
