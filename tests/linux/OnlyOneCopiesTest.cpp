@@ -20,6 +20,7 @@
 
 #include "os/NamedMark.h"
 #include "tests/Eventually.h"
+#include "tests/linux/UserTimeWindow.h"
 
 namespace {
 
@@ -140,7 +141,9 @@ protected:
     }
     Window WaitForWindow(const Copy& copy) {
         Window w = None;
-        Eventually([&] { return (w = WindowOf(copy)) != None; });
+        Eventually([&] {
+            return (w = WindowOf(copy)) != None && testwait::WindowManagerHasUserTimeWindow(FDisplay, w);
+        });
         return w;
     }
     Window Active() {

@@ -12,6 +12,8 @@
 #include <QImageReader>
 #include <QMap>
 
+#include "tests/linux/UserTimeWindow.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -28,6 +30,7 @@
 namespace {
 
 using testwait::Eventually;
+using testwait::WindowManagerHasUserTimeWindow;
 
 // The 32-bit items of a window property (Xlib hands them over as longs).
 std::vector<unsigned long> Cardinals(Display* d, Window w, const char* name, Atom type) {
@@ -135,6 +138,9 @@ TEST_F(ProgramIconOnX11, MainWindowCarriesEveryImageOfTheIco) {
         return !state.empty() && state[0] == NormalState &&
                std::find(clients.begin(), clients.end(), window) != clients.end();
     })) << "the window manager never showed the window";
+    // ... and has taken up its user-time window (see UserTimeWindow.h).
+    ASSERT_TRUE(Eventually([&] { return WindowManagerHasUserTimeWindow(FDisplay, window); }))
+        << "the window manager never took up the window's _NET_WM_USER_TIME_WINDOW";
     // Read again until the program has written all of it.
     QMap<int, QImage> shown;
     Eventually([&] {
