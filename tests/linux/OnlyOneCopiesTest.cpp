@@ -141,9 +141,8 @@ protected:
     }
     Window WaitForWindow(const Copy& copy) {
         Window w = None;
-        Eventually([&] {
-            return (w = WindowOf(copy)) != None && testwait::WindowManagerHasUserTimeWindow(FDisplay, w);
-        });
+        Eventually(
+            [&] { return (w = WindowOf(copy)) != None && testwait::WindowManagerHasUserTimeWindow(FDisplay, w); });
         return w;
     }
     Window Active() {

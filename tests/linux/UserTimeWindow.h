@@ -27,8 +27,8 @@ inline bool WindowManagerHasUserTimeWindow(Display* d, Window w) {
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(d, of, XInternAtom(d, name, False), 0, LONG_MAX / 4, False, type, &actualType,
-                               &format, &count, &after, &data) == Success &&
+        if (XGetWindowProperty(d, of, XInternAtom(d, name, False), 0, LONG_MAX / 4, False, type, &actualType, &format,
+                               &count, &after, &data) == Success &&
             data && format == 32)
             values.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
         if (data) XFree(data);
