@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -226,22 +227,25 @@ int CheckTitle(Program& p) {
         ULONGLONG At;
         long long MiB;
     };
-    std::vector<Sample> samples;
+    std::deque<Sample> recent;  // those of the last two seconds
+    const auto sample = [&] {
+        recent.push_back({GetTickCount64(), driven::AvailPhysMiB()});
+        while (recent.front().At + 2000 < recent.back().At) recent.pop_front();
+    };
+    const auto byMiB = [](const Sample& a, const Sample& b) { return a.MiB < b.MiB; };
     int changes = 0;
     std::string last = WindowText(app);
     const ULONGLONG begin = GetTickCount64(), end = begin + 4000;
     while (GetTickCount64() < end) {
-        samples.push_back({GetTickCount64(), driven::AvailPhysMiB()});
+        sample();
         const std::string title = WindowText(app);
         const long long n = TitleMiB(title);
-        samples.push_back({GetTickCount64(), driven::AvailPhysMiB()});
-        long long lo = samples.back().MiB, hi = lo;
-        for (const Sample& s : samples)
-            if (s.At + 2000 >= samples.back().At) lo = std::min(lo, s.MiB), hi = std::max(hi, s.MiB);
+        sample();
+        const auto [lo, hi] = std::minmax_element(recent.begin(), recent.end(), byMiB);
         EXPECT(n >= 0, "title \"%s\"", title.c_str());
-        if (samples.front().At + 1000 <= samples.back().At)
-            EXPECT(n >= lo - Drift && n <= hi + Drift,
-                   "title says %lld MiB, the system had %lld to %lld in the last 2 s", n, lo, hi);
+        if (begin + 1000 <= recent.back().At)
+            EXPECT(n >= lo->MiB - Drift && n <= hi->MiB + Drift,
+                   "title says %lld MiB, the system had %lld to %lld in the last 2 s", n, lo->MiB, hi->MiB);
         if (title != last) ++changes, last = title;
         EXPECT(WindowText(p.Form) == "Pelvorin", "form caption changed to \"%s\"", WindowText(p.Form).c_str());
         if (failures) return 1;
@@ -373,22 +377,24 @@ int CheckScreenshot(Program& p) {
     return failures ? 1 : 0;
 }
 
-// Waits until the application window's text changes, moving the available
-// memory meanwhile: every half second the driver commits and touches another
-// block of its own, so the program's next ticks see less free memory. (On an
-// idle machine the figure can stand still for longer than any wait, and a
-// single 64 MiB block did not always move it either: seen here, the
-// system's own figure unchanged with the block touched.) The blocks go
-// again at the end.
-bool TitleFollowsMemory(HWND app) {
-    const std::string first = WindowText(app);
-    const long long start = driven::AvailPhysMiB();
+// Runs `done` until it holds or `ms` have passed, moving the available memory
+// meanwhile: every half second the driver commits and touches another block
+// of its own, so the program's next ticks see less free memory. (On an idle
+// machine the figure can stand still for longer than any wait, and a single
+// 64 MiB block did not always move it either: seen here, the system's own
+// figure unchanged with the block touched.) The driver's own messages are
+// handled first each time (out-of-context event hooks are called from them).
+// The blocks go again at the end; `takenMiB` says how much was held.
+template <typename F>
+bool PumpWhileMemoryMoves(F done, DWORD ms, SIZE_T* takenMiB = nullptr) {
     const SIZE_T size = SIZE_T{32} << 20;
     std::vector<void*> blocks;
     ULONGLONG next = 0;
-    const bool changed = WaitFor(
+    const bool held = WaitFor(
         [&] {
-            if (WindowText(app) != first) return true;
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+            if (done()) return true;
             if (GetTickCount64() >= next && blocks.size() < 20) {
                 next = GetTickCount64() + 500;
                 if (auto* block = static_cast<volatile char*>(
@@ -399,17 +405,32 @@ bool TitleFollowsMemory(HWND app) {
             }
             return false;
         },
-        10000);
+        ms);
+    for (void* block : blocks) VirtualFree(block, 0, MEM_RELEASE);
+    if (takenMiB) *takenMiB = blocks.size() * 32;
+    return held;
+}
+
+// Waits until the application window's text changes, the memory moving.
+bool TitleFollowsMemory(HWND app) {
+    const std::string first = WindowText(app);
+    const long long start = driven::AvailPhysMiB();
+    long long lowest = start;
+    SIZE_T taken = 0;
+    const bool changed = PumpWhileMemoryMoves(
+        [&] {
+            lowest = std::min(lowest, driven::AvailPhysMiB());
+            return WindowText(app) != first;
+        },
+        10000, &taken);
     if (!changed) {
         DWORD_PTR answer = 0;
         const bool answers = SendMessageTimeoutA(app, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &answer) != 0;
         std::printf(
-            "title \"%s\" for 10 s; the system's figure went from %lld to %lld MiB with %zu MiB taken; "
+            "title \"%s\" for 10 s; the system's figure went from %lld down to %lld MiB with %zu MiB taken; "
             "the program %s\n",
-            first.c_str(), start, driven::AvailPhysMiB(), blocks.size() * 32,
-            answers ? "answers messages" : "does not answer");
+            first.c_str(), start, lowest, taken, answers ? "answers messages" : "does not answer");
     }
-    for (void* block : blocks) VirtualFree(block, 0, MEM_RELEASE);
     return changed;
 }
 
@@ -493,34 +514,6 @@ int CheckAbout(Program& p) {
 }
 
 // ---- what a screen reader reads, and the keyboard ----
-
-// Handles the driver's own messages (out-of-context event hooks are called
-// from them) until `done` holds, moving the available memory meanwhile as
-// TitleFollowsMemory does, so that the program's figures change.
-template <typename F>
-bool PumpWhileMemoryMoves(F done, DWORD ms) {
-    const SIZE_T size = SIZE_T{32} << 20;
-    std::vector<void*> blocks;
-    ULONGLONG next = 0;
-    const bool held = WaitFor(
-        [&] {
-            MSG msg;
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-            if (done()) return true;
-            if (GetTickCount64() >= next && blocks.size() < 20) {
-                next = GetTickCount64() + 500;
-                if (auto* block = static_cast<volatile char*>(
-                        VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE))) {
-                    for (SIZE_T i = 0; i < size; i += 4096) block[i] = 1;
-                    blocks.push_back(const_cast<char*>(block));
-                }
-            }
-            return false;
-        },
-        ms);
-    for (void* block : blocks) VirtualFree(block, 0, MEM_RELEASE);
-    return held;
-}
 
 // The name changes the program raised for its form's client area, by child id.
 struct NameChanges {
