@@ -84,9 +84,9 @@ poll 2 same_names || fail "WM_ICON_NAME and _NET_WM_ICON_NAME differ"
 # with what was available before and after the reading, allowing what a few
 # ticks can move (2% or 64 MiB), until they agree.
 avail_mib() { echo $(($(awk '/^MemAvailable:/ {print $2}' /proc/meminfo) / 1024)); }
-allowed=$(avail_mib) && allowed=$((allowed / 50 > 64 ? allowed / 50 : 64))
+avail=$(avail_mib) && drift=$((avail / 50 > 64 ? avail / 50 : 64))
 near_meminfo() {
-    [[ -n $1 ]] && (($1 >= lo - allowed && $1 <= hi + allowed))
+    [[ -n $1 ]] && (($1 >= lo - drift && $1 <= hi + drift))
 }
 icon_near_meminfo() {
     local before after
