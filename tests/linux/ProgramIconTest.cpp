@@ -18,6 +18,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,6 +92,10 @@ protected:
     void SetUp() override {
         FDisplay = XOpenDisplay(nullptr);
         if (!FDisplay) GTEST_SKIP() << "no X display";
+        // Windows come and go while the tree is walked (the shell's own, those
+        // of a program that is ending): a read of one that has gone finds
+        // nothing, rather than ending the test in Xlib's default handler.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     }
     void TearDown() override {
         if (FPid > 0) {
@@ -100,8 +105,13 @@ protected:
         if (FDisplay) XCloseDisplay(FDisplay);
     }
     void Start() {
+        const pid_t test = getpid();
         FPid = fork();
         if (FPid == 0) {
+            // Should the test end without its TearDown, the program ends with
+            // it: left running, it would hold CTest's output pipe open too.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != test) _exit(127);
             execl(PELVORIN, PELVORIN, static_cast<char*>(nullptr));
             _exit(127);
         }
