@@ -20,7 +20,7 @@
 
 #include "os/NamedMark.h"
 #include "tests/Eventually.h"
-#include "tests/linux/UserTimeWindow.h"
+#include "tests/linux/X11Window.h"
 
 namespace {
 
@@ -142,7 +142,7 @@ protected:
     Window WaitForWindow(const Copy& copy) {
         Window w = None;
         Eventually(
-            [&] { return (w = WindowOf(copy)) != None && testwait::WindowManagerHasUserTimeWindow(FDisplay, w); });
+            [&] { return (w = WindowOf(copy)) != None && testx11::WindowManagerHasUserTimeWindow(FDisplay, w); });
         return w;
     }
     Window Active() {

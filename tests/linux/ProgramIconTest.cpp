@@ -12,7 +12,7 @@
 #include <QImageReader>
 #include <QMap>
 
-#include "tests/linux/UserTimeWindow.h"
+#include "tests/linux/X11Window.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -23,7 +23,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -31,22 +30,8 @@
 namespace {
 
 using testwait::Eventually;
-using testwait::WindowManagerHasUserTimeWindow;
-
-// The 32-bit items of a window property (Xlib hands them over as longs).
-std::vector<unsigned long> Cardinals(Display* d, Window w, const char* name, Atom type) {
-    Atom actualType = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::vector<unsigned long> values;
-    if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, LONG_MAX / 4, False, type, &actualType, &format,
-                           &count, &after, &data) == Success &&
-        data && format == 32)
-        values.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
-    if (data) XFree(data);
-    return values;
-}
+using testx11::Cardinals;
+using testx11::WindowManagerHasUserTimeWindow;
 
 std::string Name(Display* d, Window w) {
     char* name = nullptr;
@@ -148,7 +133,7 @@ TEST_F(ProgramIconOnX11, MainWindowCarriesEveryImageOfTheIco) {
         return !state.empty() && state[0] == NormalState &&
                std::find(clients.begin(), clients.end(), window) != clients.end();
     })) << "the window manager never showed the window";
-    // ... and has taken up its user-time window (see UserTimeWindow.h).
+    // ... and has taken up its user-time window (see X11Window.h).
     ASSERT_TRUE(Eventually([&] { return WindowManagerHasUserTimeWindow(FDisplay, window); }))
         << "the window manager never took up the window's _NET_WM_USER_TIME_WINDOW";
     // Read again until the program has written all of it.
