@@ -12,12 +12,15 @@
 #include "tests/win32/Msaa.h"
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/AboutComp/AboutBoxPixels.h"
@@ -149,6 +152,63 @@ std::vector<std::string> SettledVerdict(HWND wnd, const char* name, Judge judge)
 // and ours: the figures agree within this many MiB.
 constexpr long long Drift = 256;
 
+// The machine's available memory as the driver read it, every 100 ms from
+// before the program started until the check ends: what a figure the program
+// shows is judged against. Under Wine GlobalMemoryStatusEx answers from a copy
+// up to a second old, in the program as in the driver, and the program writes
+// its figures on a 500 ms tick that comes late on a busy machine, while other
+// programs move hundreds of MiB, at times gigabytes, within a second.
+class MemoryRecord {
+public:
+    // A figure shown at time t was read by the program after t - Before
+    // (a second's copy, a late tick); the driver's reads from then until
+    // t + After (its own copy renewed) bracket the program's read.
+    static constexpr ULONGLONG Before = 3000, After = 1100;
+
+    MemoryRecord() : FThread([this] { Run(); }) {}
+    ~MemoryRecord() {
+        FStop = true;
+        FThread.join();
+    }
+    // Whether `mib` lies within Drift of the readings taken from `from` to
+    // `to` (GetTickCount64), once there are readings up to `to`; `lo` and
+    // `hi` get their range.
+    bool Agrees(long long mib, ULONGLONG from, ULONGLONG to, long long& lo, long long& hi) {
+        WaitFor([&] { return Last() >= to; }, static_cast<DWORD>(to - std::min(to, GetTickCount64()) + 5000));
+        const std::lock_guard<std::mutex> hold(FLock);
+        lo = LLONG_MAX, hi = LLONG_MIN;
+        for (const Sample& s : FSamples)
+            if (s.At >= from && s.At <= to) lo = std::min(lo, s.MiB), hi = std::max(hi, s.MiB);
+        return lo <= hi && mib >= lo - Drift && mib <= hi + Drift;
+    }
+
+private:
+    struct Sample {
+        ULONGLONG At;
+        long long MiB;
+    };
+    ULONGLONG Last() {
+        const std::lock_guard<std::mutex> hold(FLock);
+        return FSamples.empty() ? 0 : FSamples.back().At;
+    }
+    void Run() {
+        while (!FStop) {
+            const long long mib = driven::AvailPhysMiB();
+            {
+                const std::lock_guard<std::mutex> hold(FLock);
+                FSamples.push_back({GetTickCount64(), mib});
+            }
+            Sleep(100);
+        }
+    }
+
+    std::mutex FLock;
+    std::vector<Sample> FSamples;
+    std::atomic<bool> FStop{false};
+    std::thread FThread;  // last: it reads the members above
+};
+MemoryRecord* memoryRecord = nullptr;  // from before the program started
+
 bool TopMost(HWND wnd) { return (GetWindowLongA(wnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
 
 // The form's rectangle on the screen and whether it is topmost: what "On
@@ -164,10 +224,8 @@ bool ReadState(HWND form, FormState& s) {
 }
 
 int CheckWindow(Program& p) {
-    // The box proposes what was available when the form was activated, which
-    // is about when the program showed it: between this reading and the one
-    // after the box is read, on a machine where others allocate meanwhile.
-    const long long availAtStart = driven::AvailPhysMiB();
+    // The box proposes what was available when the form was activated: some
+    // time between the program's start and the reading of the box.
     RECT client;
     GetClientRect(p.Form, &client);
     // At least the stored width, wider where the figures need it (the
@@ -206,10 +264,9 @@ int CheckWindow(Program& p) {
         edit.right - edit.left, edit.bottom - edit.top, S(128), S(86), S(56), S(17));
     WaitFor([&] { return WindowText(p.Edit) != "0"; });
     const long long proposed = std::atoll(WindowText(p.Edit).c_str());
-    const long long avail = driven::AvailPhysMiB();
-    EXPECT(proposed >= std::min(availAtStart, avail) - Drift && proposed <= std::max(availAtStart, avail) + Drift,
-           "box proposes %lld MiB, the system had %lld to %lld available", proposed, std::min(availAtStart, avail),
-           std::max(availAtStart, avail));
+    long long lo = 0, hi = 0;
+    EXPECT(memoryRecord->Agrees(proposed, 0, GetTickCount64() + MemoryRecord::After, lo, hi),
+           "box proposes %lld MiB, the system had %lld to %lld available", proposed, lo, hi);
     EXPECT(p.FocusedWindow() == p.Edit, "the focus is not in the edit box");
     return 0;
 }
@@ -218,38 +275,31 @@ int CheckTitle(Program& p) {
     HWND app = p.WaitForApplicationWindow();
     EXPECT(app != nullptr, "no application window titled \"Ridi Zur : N Mb\"");
     if (!app) return 1;
-    // Several ticks: each title read agrees with what the system had at the
-    // tick that wrote it. That tick lies up to 500 ms back (more when the
-    // machine is busy), and other programs can move hundreds of MiB in that
-    // time: so the figure is compared with the system's figures of the last
-    // two seconds, read every 100 ms, from the second second on.
-    struct Sample {
+    // Several ticks: each title read agrees with what the system had about
+    // the time the program read it (see MemoryRecord).
+    struct Shown {
         ULONGLONG At;
         long long MiB;
     };
-    std::deque<Sample> recent;  // those of the last two seconds
-    const auto sample = [&] {
-        recent.push_back({GetTickCount64(), driven::AvailPhysMiB()});
-        while (recent.front().At + 2000 < recent.back().At) recent.pop_front();
-    };
-    const auto byMiB = [](const Sample& a, const Sample& b) { return a.MiB < b.MiB; };
+    std::vector<Shown> shown;
     int changes = 0;
     std::string last = WindowText(app);
-    const ULONGLONG begin = GetTickCount64(), end = begin + 4000;
+    const ULONGLONG end = GetTickCount64() + 4000;
     while (GetTickCount64() < end) {
-        sample();
         const std::string title = WindowText(app);
         const long long n = TitleMiB(title);
-        sample();
-        const auto [lo, hi] = std::minmax_element(recent.begin(), recent.end(), byMiB);
         EXPECT(n >= 0, "title \"%s\"", title.c_str());
-        if (begin + 1000 <= recent.back().At)
-            EXPECT(n >= lo->MiB - Drift && n <= hi->MiB + Drift,
-                   "title says %lld MiB, the system had %lld to %lld in the last 2 s", n, lo->MiB, hi->MiB);
+        shown.push_back({GetTickCount64(), n});
         if (title != last) ++changes, last = title;
         EXPECT(WindowText(p.Form) == "Pelvorin", "form caption changed to \"%s\"", WindowText(p.Form).c_str());
         if (failures) return 1;
         Sleep(100);
+    }
+    for (const Shown& t : shown) {
+        long long lo = 0, hi = 0;
+        EXPECT(memoryRecord->Agrees(t.MiB, t.At - MemoryRecord::Before, t.At + MemoryRecord::After, lo, hi),
+               "title says %lld MiB, the system had %lld to %lld from 3 s before to 1 s after", t.MiB, lo, hi);
+        if (failures) return 1;
     }
     std::printf("title changed %d times in 4 s; last \"%s\"\n", changes, last.c_str());
     return 0;
@@ -1144,6 +1194,8 @@ int main(int argc, char** argv) {
                            : check == "amountfont"   ? CheckAmountFont
                                                      : nullptr;
     if (!run) return std::printf("unknown check %s\n", argv[1]), 2;
+    MemoryRecord record;
+    memoryRecord = &record;
     Program p;
     if (!p.Start(argv[2])) return 1;
     const int rc = run(p);

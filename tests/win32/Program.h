@@ -5,12 +5,17 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 namespace driven {
 
 // What the driver and the program both see of the machine's memory, in MiB.
+// One thread at a time: Wine answers from a copy it keeps for a second and
+// rewrites without a lock.
 inline long long AvailPhysMiB() {
+    static std::mutex one;
+    const std::lock_guard<std::mutex> hold(one);
     MEMORYSTATUSEX m{};
     m.dwLength = sizeof m;
     GlobalMemoryStatusEx(&m);
