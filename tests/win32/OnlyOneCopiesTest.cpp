@@ -66,12 +66,14 @@ public:
         return static_cast<int>(code);
     }
     // Like Wait, and notes meanwhile whether one of the copy's windows was
-    // ever the foreground window: a copy that was told to end must leave
-    // the foreground to the copy it brought forward.
-    int WaitWatchingForeground(bool& wasForeground) {
-        wasForeground = false;
+    // ever the foreground window, or shown on the screen: a copy that was
+    // told to end must leave the foreground to the copy it brought forward,
+    // and a window of it that the window manager sees can take the focus.
+    int WaitWatching(bool& wasForeground, bool& wasOnScreen) {
+        wasForeground = wasOnScreen = false;
         for (int i = 0; i < 5000 && WaitForSingleObject(FProcess.hProcess, 0) != WAIT_OBJECT_0; ++i) {
             if (OwnsForeground()) wasForeground = true;
+            if (ShowsOnScreen()) wasOnScreen = true;
             Sleep(2);
         }
         return Wait();
@@ -106,6 +108,13 @@ public:
             if (IsIconic(w)) return true;
         return false;
     }
+    // Whether a visible window of the copy, whatever its caption, lies on
+    // the screen (a window of size 0 x 0 counts by its corner).
+    bool ShowsOnScreen() const {
+        ScreenSearch search{FProcess.dwProcessId, false};
+        EnumWindows(OnScreen, reinterpret_cast<LPARAM>(&search));
+        return search.Found;
+    }
     bool OwnsForeground() const {
         DWORD pid = 0;
         GetWindowThreadProcessId(GetForegroundWindow(), &pid);
@@ -126,6 +135,26 @@ private:
         char text[256];
         const int n = GetWindowTextA(w, text, sizeof text);
         if (pid == s->Pid && std::string(text, n > 0 ? n : 0) == s->Caption) s->Found.push_back(w);
+        return TRUE;
+    }
+
+    struct ScreenSearch {
+        DWORD Pid;
+        bool Found;
+    };
+    static BOOL CALLBACK OnScreen(HWND w, LPARAM param) {
+        auto* s = reinterpret_cast<ScreenSearch*>(param);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        RECT r, screen, both;
+        if (pid != s->Pid || !IsWindowVisible(w) || !GetWindowRect(w, &r)) return TRUE;
+        if (r.right <= r.left) r.right = r.left + 1;
+        if (r.bottom <= r.top) r.bottom = r.top + 1;
+        screen.left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+        screen.top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+        screen.right = screen.left + GetSystemMetrics(SM_CXVIRTUALSCREEN);
+        screen.bottom = screen.top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
+        if (IntersectRect(&both, &r, &screen)) s->Found = true;
         return TRUE;
     }
 
@@ -168,9 +197,10 @@ TEST(OnlyOneCopies, SecondCopyEndsAndBringsTheFirstForward) {
 
     Copy second("Guard raise");
     EXPECT_EQ(second.Said(), "ends");
-    bool secondWasForeground = false;
-    EXPECT_EQ(second.WaitWatchingForeground(secondWasForeground), 0);
+    bool secondWasForeground = false, secondWasOnScreen = false;
+    EXPECT_EQ(second.WaitWatching(secondWasForeground, secondWasOnScreen), 0);
     EXPECT_FALSE(secondWasForeground) << "the copy that ended took the foreground";
+    EXPECT_FALSE(secondWasOnScreen) << "the copy that ended showed a window on the screen";
     EXPECT_TRUE(Eventually([&] { return first.OwnsForeground(); }));
 
     CloseAndWait(cover);
@@ -197,9 +227,10 @@ TEST_P(OnlyOneRestore, MinimisedFirstCopyIsRestored) {
 
     Copy second(title);
     EXPECT_EQ(second.Said(), "ends");
-    bool secondWasForeground = false;
-    EXPECT_EQ(second.WaitWatchingForeground(secondWasForeground), 0);
+    bool secondWasForeground = false, secondWasOnScreen = false;
+    EXPECT_EQ(second.WaitWatching(secondWasForeground, secondWasOnScreen), 0);
     EXPECT_FALSE(secondWasForeground) << "the copy that ended took the foreground";
+    EXPECT_FALSE(secondWasOnScreen) << "the copy that ended showed a window on the screen";
     EXPECT_TRUE(Eventually([&] { return !first.Minimised(); })) << "the first copy stayed minimised";
     EXPECT_TRUE(Eventually([&] { return IsWindowVisible(first.Form()); })) << "the first copy's form stayed hidden";
     EXPECT_TRUE(Eventually([&] { return first.OwnsForeground(); }))

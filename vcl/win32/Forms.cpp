@@ -85,6 +85,9 @@ namespace {
 
 struct TFormPeer;
 
+// Where Windows parks minimised windows: outside every screen.
+constexpr int OffScreen = -32000;
+
 DWORD WindowStyle(const TForm& form) {
     const TBorderIcons icons = form.BorderIcons();
     const TBorderStyle border = form.BorderStyle();
@@ -431,17 +434,20 @@ void TForm::Show() {
     SetVisible(true);
 }
 
+// Shown by a copy on its way out, which has handed the user over to another
+// copy (the single-instance guard brought that one forward). Its window must
+// not take the focus from that copy: under Wine the window manager focuses a
+// newly mapped window whatever its hints say (IceWM does), the other copy
+// loses the foreground, and once this window is gone the window manager may
+// leave no window focused. So the form is shown where no screen is, which
+// Wine does not map, and without the application window's taskbar button;
+// it is visible all the same. WS_EX_NOACTIVATE as well, for Windows itself.
 void TForm::ShowNoActivate() {
     TFormPeer* peer = FormPeerOf(this);
     if (!peer) return;
-    // WS_EX_NOACTIVATE as well: under Wine the window manager may still
-    // offer the new window the focus (WM_TAKE_FOCUS), and a window that
-    // takes it there makes the other program's window lose the foreground.
-    const auto noActivate = [](HWND w) {
-        if (w) SetWindowLongA(w, GWL_EXSTYLE, GetWindowLongA(w, GWL_EXSTYLE) | WS_EX_NOACTIVATE);
-    };
-    noActivate(peer->FWnd);
-    if (Application->MainForm() == this) noActivate(static_cast<HWND>(Application->Handle()));
+    SetWindowLongA(peer->FWnd, GWL_EXSTYLE, GetWindowLongA(peer->FWnd, GWL_EXSTYLE) | WS_EX_NOACTIVATE);
+    peer->FShownOnce = true;
+    SetWindowPos(peer->FWnd, nullptr, OffScreen, OffScreen, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     Show();
 }
 
