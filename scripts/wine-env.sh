@@ -11,7 +11,10 @@ wineserver=/usr/lib/wine/wineserver
 # A prepared prefix is kept here and copied per run (cp -a ~1 s, a new one ~8 s).
 template=${PELVORIN_WINE_TEMPLATE:-$(dirname "$here")/build/wine-prefix}
 
-export WINEDEBUG=-all WINEARCH=win64
+# Wine's errors only: a program that cannot start or dies in its start-up
+# says why ("wine: failed to open ...", an unhandled exception), where with
+# -all alone it ended with a bare exit code that CTest does not show.
+export WINEDEBUG=-all,err+all WINEARCH=win64
 # No Mono/Gecko download prompts during wineboot; no menu entries written
 # into the user's HOME by winemenubuilder.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
