@@ -5,6 +5,16 @@
 # GUI programs need a display: run this inside scripts/xsession.sh.
 set -euo pipefail
 (($#)) || { echo "usage: $0 CMD [ARGS...]" >&2; exit 2; }
+# Wine here runs without its preloader, which would reserve the fixed
+# addresses Windows needs before anything else is mapped. With address
+# randomisation the loader's heap now and then lands on one of them and the
+# process dies in its start-up ("failed to map the shared user data",
+# c0000018): a check then fails at once, or finds no window and skips.
+# Without randomisation (inherited by every process started from here) the
+# layout is the same each time. Where the system refuses that, run as is.
+if [[ -z ${PELVORIN_WINE_NORANDOM:-} ]] && setarch -R true 2>/dev/null; then
+    PELVORIN_WINE_NORANDOM=1 exec setarch -R "$0" "$@"
+fi
 here=$(cd "$(dirname "$0")" && pwd)
 wine=/usr/lib/wine/wine64 # the 32-bit loader cannot run on these machines
 wineserver=/usr/lib/wine/wineserver

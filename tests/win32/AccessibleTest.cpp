@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -27,7 +28,11 @@ class Win32Accessible : public ::testing::Test {
 protected:
     void SetUp() override {
         Application->Initialize();
-        if (!Application->Handle()) GTEST_SKIP() << "no display";
+        // Without a window with DISPLAY set, Wine failed: not a skip.
+        if (!Application->Handle()) {
+            if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+            FAIL() << "no application window, with DISPLAY set";
+        }
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         form = std::make_unique<TForm>(nullptr);
         form->SetBorderIcons({TBorderIcon::biSystemMenu});

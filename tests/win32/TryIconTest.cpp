@@ -11,6 +11,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -57,7 +58,11 @@ std::vector<std::uint8_t> ProgramIcon() {
 class Win32TryIcon : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!Application->Handle()) GTEST_SKIP() << "no display";
+        // Without a window with DISPLAY set, Wine failed: not a skip.
+        if (!Application->Handle()) {
+            if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+            FAIL() << "no application window, with DISPLAY set";
+        }
         app = static_cast<HWND>(Application->Handle());
         style = GetWindowLongA(app, GWL_EXSTYLE);
     }
