@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -28,11 +27,7 @@ class Win32Accessible : public ::testing::Test {
 protected:
     void SetUp() override {
         Application->Initialize();
-        // Without a window with DISPLAY set, Wine failed: not a skip.
-        if (!Application->Handle()) {
-            if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-            FAIL() << "no application window, with DISPLAY set";
-        }
+        REQUIRE_APPLICATION_WINDOW();
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         form = std::make_unique<TForm>(nullptr);
         form->SetBorderIcons({TBorderIcon::biSystemMenu});

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,11 +42,7 @@ protected:
         // Windows need a display (Wine's X11 driver); forms read their
         // stored data with the library's classes, which this registers.
         Application->Initialize();
-        // Without a window with DISPLAY set, Wine failed: not a skip.
-        if (!Application->Handle()) {
-            if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-            FAIL() << "no application window, with DISPLAY set";
-        }
+        REQUIRE_APPLICATION_WINDOW();
     }
 
     std::unique_ptr<TForm> MakeForm(int w = 207, int h = 112) {

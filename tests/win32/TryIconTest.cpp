@@ -11,7 +11,6 @@
 #include <shellapi.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -58,11 +57,7 @@ std::vector<std::uint8_t> ProgramIcon() {
 class Win32TryIcon : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Without a window with DISPLAY set, Wine failed: not a skip.
-        if (!Application->Handle()) {
-            if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-            FAIL() << "no application window, with DISPLAY set";
-        }
+        REQUIRE_APPLICATION_WINDOW();
         app = static_cast<HWND>(Application->Handle());
         style = GetWindowLongA(app, GWL_EXSTYLE);
     }
