@@ -2,7 +2,9 @@
 # The end-to-end suites ROUNDS times, each round on fresh sessions: the
 # Linux tests on IceWM, the desktop checks on each DESKTOP, the Windows
 # tests under Wine (as make test runs them). Then, for every test that
-# failed at least once, how often it failed of how often it ran. Each
+# failed at least once, how often it failed of how often it ran, and every
+# test that was skipped in some rounds and run in others (a skip that hides
+# a failure: counted as one). Each
 # suite's CTest output is kept in OUT/ROUND-SUITE.log, its results in
 # OUT/ROUND-SUITE.xml (JUnit), its exit code in OUT/ROUND-SUITE.rc. Exit
 # code 1 when anything failed, also a suite that ended with an error while
@@ -44,7 +46,7 @@ done
 import collections, os, sys
 import xml.etree.ElementTree as ET
 out, rounds, suites = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
-runs, fails, missing, errors = collections.Counter(), collections.Counter(), [], []
+runs, fails, skips, missing, errors = collections.Counter(), collections.Counter(), collections.Counter(), [], []
 for r in range(1, rounds + 1):
     for s in suites:
         path = os.path.join(out, f"{r}-{s}.xml")
@@ -61,23 +63,32 @@ for r in range(1, rounds + 1):
         failed = False
         for c in cases:
             status = c.get("status")
-            if status == "notrun" or c.find("skipped") is not None:
-                continue
             name = f"{s}: {c.get('name')}"
+            if status == "notrun" or c.find("skipped") is not None:
+                skips[name] += 1
+                continue
             runs[name] += 1
             if status != "run" or c.find("failure") is not None:
                 fails[name] += 1
                 failed = True
         if rc not in (0, None) and not failed:
             errors.append(f"{s} in round {r} ended with exit {rc}, no test failing (see {r}-{s}.log)")
+# A test skipped everywhere skips by design (no such tool here, say); one
+# skipped only in some rounds met a condition that should not have been.
+uneven = sorted(n for n in skips if runs[n])
 print(f"== Failures in {rounds} round(s), per test ({sum(runs.values())} test runs in {out})")
 for name, n in sorted(fails.items(), key=lambda kv: (-kv[1], kv[0])):
     print(f"   {n} of {runs[name]}  {name}")
-if not fails:
+if not fails and not uneven:
     print("   none")
+for name in uneven:
+    print(f"   skipped in {skips[name]} of {skips[name] + runs[name]} rounds, run in the others:  {name}")
+always = sorted(n for n in skips if not runs[n])
+if always:
+    print("== Skipped in every round: " + ", ".join(always))
 for m in missing:
     print(f"   no results: {m}")
 for e in errors:
     print(f"   suite error: {e}")
-sys.exit(1 if fails or missing or errors else 0)
+sys.exit(1 if fails or uneven or missing or errors else 0)
 PY
