@@ -109,7 +109,9 @@ TEST_F(Win32Accessible, TheClientAreaListsTheLabelsAndTheWindowsAndNamesTheBoxBy
     for (LONG i = 0; i < obtained; ++i) {
         const bool window = i == 4 || i == 5;
         EXPECT_EQ(children[i].vt, window ? VT_DISPATCH : VT_I4) << i;
-        if (children[i].vt == VT_I4) EXPECT_EQ(children[i].lVal, i + 1);
+        if (children[i].vt == VT_I4) {
+            EXPECT_EQ(children[i].lVal, i + 1);
+        }
         VariantClear(&children[i]);
     }
     // Out of range.
@@ -238,8 +240,9 @@ TEST_F(Win32Accessible, ACaptionChangeRaisesOneNameChangeForItsChildAndTheSameCa
         // figure when the user goes to it.
         EXPECT_NE(e.Event, static_cast<DWORD>(EVENT_SYSTEM_ALERT));
         EXPECT_NE(e.Event, 0x8019u) << "EVENT_OBJECT_LIVEREGIONCHANGED";
-        if (e.Object == OBJID_CLIENT && e.Child != CHILDID_SELF)
+        if (e.Object == OBJID_CLIENT && e.Child != CHILDID_SELF) {
             EXPECT_EQ(e.Event, static_cast<DWORD>(EVENT_OBJECT_NAMECHANGE)) << std::hex << e.Event;
+        }
     }
 }
 
