@@ -26,6 +26,7 @@ TAboutComp::~TAboutComp() {
     if (!Designing() && FOnlyOne) ReleaseOnlyOne(*FMarks);
     if (!Designing() && FTryIconActive) {
         DeleteTryIcon();
+        FTrayIcon.reset();
         DeallocateHWnd(FTryIconWindow);
         FTryIconWindow = nullptr;
     }

@@ -4,10 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "os/MemoryStatus.h"
 #include "os/NamedMark.h"
-#include "os/NotifyIcon.h"
+#include "os/TrayIcon.h"
 #include "os/WindowSearch.h"
 #include "vcl/Classes.h"
 #include "vcl/Graphics.h"
@@ -127,22 +128,22 @@ public:
     const os::MemoryStatus& LastMemoryStatus() const { return FMemoryStatus; }
 
     // ---- notification icon and taskbar hiding ----
-    // The icon's callback message, and the request to apply the tooltip again.
-    static constexpr unsigned WM_TRYICONNOTIFY = 1024 + 1;
+    // The request to apply the tooltip again, posted to the hidden window.
     static constexpr unsigned WM_TRYICONTIP = 1024 + 2;
-    // Each returns whether the shell accepted the change.
+    // Each returns whether the notification area took the change.
     bool AddTryIcon();
     bool ModifyTryIcon();
     bool DeleteTryIcon();
-    // The hidden window's procedure. Besides the icon's own messages it
-    // handles the shell's TaskbarCreated, after which the icon is added again.
+    // The hidden window's procedure: the posted tooltip request.
     void TryIconWndProc(TMessage& Message);
     // The hidden window while the icon is active (a THandle), else null.
     void* TryIconWindow() const { return FTryIconWindow; }
-    const os::NotifyIconData& TryIconData() const { return FTryIconData; }
-    // The shell the icon and the taskbar hiding use; the running system's
+    // The icon while it is active, else null.
+    os::TrayIcon* TryIconObject() const { return FTrayIcon.get(); }
+    const os::TrayIconData& TryIconData() const { return FTryIconData; }
+    // The tray the icon and the taskbar hiding use; the running system's
     // unless a test chooses another.
-    void SetShell(os::Shell* shell) { FShell = shell; }
+    void SetTray(os::Tray* tray) { FTray = tray; }
     // The marks and the window search the single-instance guard uses; the
     // running system's unless a test chooses others.
     void SetGuardSystem(os::MarkTable* marks, os::WindowSearch* windows) {
@@ -172,28 +173,27 @@ private:
     os::MemorySystem* FMemory;
 
     void FillTryIconData();
+    // What the icon tells: a click, taken in a notification area, gone from it.
+    void TryIconClicked(os::TrayButton button, os::TrayPoint at);
+    void TryIconPlaced();
+    void TryIconGone();
     // The icon is in no notification area: the taskbar entry it took away
-    // and the application window it hid come back.
+    // comes back.
     void GiveBackWhatTheIconHid();
     bool Designing() const { return ComponentState().Contains(TComponentStateFlag::csDesigning); }
-    os::NotifyIconData FTryIconData;
+    os::TrayIconData FTryIconData;
     void* FTryIconWindow = nullptr;
-    // The hidden window's activation handling hid the application window
-    // and nothing has shown it since.
-    bool FTryIconHidApp = false;
-    // The shell took the icon: it is in a notification area.
+    std::unique_ptr<os::TrayIcon> FTrayIcon;
+    // A notification area has the icon.
     bool FTryIconShown = false;
-    // The shell refused the icon when it was switched on, or the icon left
-    // its notification area, and HideFromTaskBar has not been set since: the
-    // icon's next add hides the taskbar entry.
+    // The icon was refused when it was switched on, or left its notification
+    // area, and HideFromTaskBar has not been set since: when an area takes
+    // it, the taskbar entry goes.
     bool FTryIconHidePending = false;
     // HideFromTaskBar is True because the icon went in (switched on, or
-    // added late), not because it was set: the icon's leaving takes it back.
+    // taken late), not because it was set: the icon's leaving takes it back.
     bool FTryIconHidTaskBar = false;
-    // The shell's TaskbarCreated message, asked for when the hidden window is
-    // made; 0 (no message of that number arrives) while there is none.
-    unsigned FTaskbarCreated = 0;
-    os::Shell* FShell = &os::SystemShell();
+    os::Tray* FTray = &os::SystemTray();
     os::MarkTable* FMarks = &os::SystemMarks();
     os::WindowSearch* FWindows = &os::SystemWindows();
 
