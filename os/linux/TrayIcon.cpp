@@ -1,41 +1,27 @@
-// Linux shell services on Qt and X11: the icon record shown in the
-// embedded system tray (or with QSystemTrayIcon where no tray manager owns
-// the tray selection), the application window's extended style and
-// visibility mapped onto its taskbar presence, and the pointer position.
+// The Linux tray on Qt and X11: the icon docked into the embedded system
+// tray (XEmbed), or shown with QSystemTrayIcon where no tray manager owns
+// the tray selection; the taskbar entry is the main form's
+// _NET_WM_STATE_SKIP_TASKBAR.
 //
-// The embedded tray comes first because its clicks reach the program: a
-// StatusNotifier host (which QSystemTrayIcon prefers whenever one runs on
-// the session bus) opens its own menu on a right click and tells the
-// program nothing.
+// The embedded tray comes first because its clicks reach the program with
+// the place they happened: a StatusNotifier host (which QSystemTrayIcon
+// prefers whenever one runs on the session bus) opens its own menu on a right
+// click and tells the program nothing.
 //
-// The "application window" is the main form's X window. Its taskbar entry
-// is hidden while the window is "hidden" (SW_HIDE) or its extended style is
-// WS_EX_TOOLWINDOW, as a Windows owner window's button is; the form itself
-// stays on screen, as the forms a hidden Windows owner window owns do.
-// SW_SHOWNORMAL shows the form again (restored, raised) as well; SW_SHOWNA
-// gives back the taskbar entry only, leaving the form as it is. So hiding the
-// window, changing its style and showing it with SW_SHOWNA (what a Windows
-// program does to move a visible window's button) never unmaps the form and
-// ends in the taskbar state the style alone gives.
+// A docked icon goes into every new tray by itself (XEmbedTray.cpp): when
+// its tray ends it is gone, and when a new one takes it it is placed again.
+// An icon that found no tray at all waits for one, and is placed when a tray
+// manager announces itself. The icon's events travel as posted messages to a
+// hidden window of its own, so that they come from the event loop, after
+// whatever call or event caused them, and wait while a release of memory is
+// under way, as every posted message does.
 //
-// Registered messages get numbers of our own, from the range Windows uses
-// for them. When a new tray manager takes the tray selection, the docked
-// icons dock with it by themselves (XEmbedTray.cpp) and Qt's tray icons
-// follow their host, so every icon record stays valid. An add that found no
-// tray at all is refused, as the Windows shell refuses one before its
-// taskbar exists; when a tray manager then announces itself, the hidden
-// window of each such add gets "TaskbarCreated", as Windows sends it when
-// its taskbar is made, and adds its icon then.
-//
-// A docked icon whose tray ends with no other to take it (or that its tray
-// keeps handing back) is in no notification area: its record counts as
-// gone, as the Windows shell's records go with its taskbar, and its hidden
-// window gets "TaskbarCreated" at once. The add that follows is refused, and
-// so is a change to the record, until a tray has the icon again (the icon
-// window docks into a new tray by itself): then the hidden window gets
-// "TaskbarCreated" once more and its add is taken.
-#include "os/NotifyIcon.h"
+// The taskbar entry stays with the form's X window, which does not exist
+// while the main form is being read (that is when stored settings arrive)
+// nor before it is first shown: the state is kept and applied once it is.
+#include "os/TrayIcon.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
@@ -45,12 +31,11 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
-#include <cctype>
-#include <map>
 #include <memory>
 #include <set>
-#include <string>
 #include <vector>
+
+#include <xcb/xproto.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -62,29 +47,19 @@
 namespace os {
 namespace {
 
-// The application window has no X window while the main form is being read
-// (that is when stored settings arrive) nor before it is first shown; the
-// state is kept and applied to it once it is shown.
-struct AppWindowState {
-    QPointer<QWidget> Widget;
-    bool Hidden = false;
-    std::intptr_t ExStyle = 0;
-    bool SkipTaskbar() const { return Hidden || (ExStyle & WS_EX_TOOLWINDOW) != 0; }
-};
-
 using x11::XDisplay;
 
-// The taskbar entry follows _NET_WM_STATE_SKIP_TASKBAR (Qt::Tool does not
-// remove it). A mapped window asks the window manager with a client
-// message; an unmapped one carries the state in its own property, which the
-// window manager reads when the window is mapped.
-void SetSkipTaskbar(QWidget* w, bool skip) {
+// The entry follows _NET_WM_STATE_SKIP_TASKBAR (Qt::Tool does not remove
+// it). A mapped window asks the window manager with a client message; an
+// unmapped one carries the state in its own property, which the window
+// manager reads when the window is mapped.
+void WriteSkipTaskbar(QWidget* w, bool skip, bool mapped) {
     Display* dpy = XDisplay();
     if (!dpy || !w) return;
     const Window win = static_cast<Window>(w->winId());
     const Atom state = XInternAtom(dpy, "_NET_WM_STATE", False);
     const Atom skipAtom = XInternAtom(dpy, "_NET_WM_STATE_SKIP_TASKBAR", False);
-    if (w->isVisible()) {
+    if (mapped) {
         XEvent e{};
         e.xclient.type = ClientMessage;
         e.xclient.window = win;
@@ -107,128 +82,35 @@ void SetSkipTaskbar(QWidget* w, bool skip) {
     XFlush(dpy);
 }
 
-class LinuxShell : public Shell, public QObject {
+// The entry is away while HideFromTaskBar asks it, and while an icon of the
+// program is in a notification area: the icon stands for the program then,
+// as the Windows build's icon keeps its taskbar button away.
+class LinuxTaskbar : public TaskbarEntry, public QObject, public QAbstractNativeEventFilter {
 public:
-    bool Shell_NotifyIconA(NotifyIconCommand command, const NotifyIconData& data) override {
-        const Key key{data.hWnd, data.uID};
-        auto it = FIcons.find(key);
-        switch (command) {
-            case NotifyIconCommand::Add: {
-                if (it != FIcons.end() && it->second.Gone) {
-                    // Added again after it left its tray: taken once a tray has it.
-                    Apply(it->second, data);
-                    if (!it->second.Docked->InTray()) return Refused(key);
-                    it->second.Gone = false;
-                    FWaiting.erase(key);
-                    return true;
-                }
-                if (it != FIcons.end() || !qGuiApp) return false;
-                // Clicks reach the hidden window as the record's callback
-                // message, the mouse message in LParam, as on Windows.
-                const THandle wnd = data.hWnd;
-                const unsigned msg = data.uCallbackMessage;
-                const std::uintptr_t id = data.uID;
-                const bool notify = (data.uFlags & NifMessage) != 0;
-                Icon icon;
-                if (xembed::TrayManagerPresent()) {
-                    icon.Docked = std::make_unique<xembed::TrayIcon>(
-                        [=](Qt::MouseButton button) {
-                            if (notify)
-                                PostWindowMessage(wnd, msg, id, button == Qt::LeftButton ? WM_LBUTTONUP : WM_RBUTTONUP);
-                        },
-                        [this, key] { LeftTray(key); });
-                    Apply(icon, data);
-                    if (!icon.Docked->Dock()) return Refused(key);
-                } else if (QSystemTrayIcon::isSystemTrayAvailable()) {
-                    icon.QtIcon = std::make_unique<QSystemTrayIcon>();
-                    Apply(icon, data);
-                    if (notify)
-                        QObject::connect(icon.QtIcon.get(), &QSystemTrayIcon::activated, this,
-                                         [wnd, msg, id](QSystemTrayIcon::ActivationReason reason) {
-                                             if (reason == QSystemTrayIcon::Trigger)
-                                                 PostWindowMessage(wnd, msg, id, WM_LBUTTONUP);
-                                             else if (reason == QSystemTrayIcon::Context)
-                                                 PostWindowMessage(wnd, msg, id, WM_RBUTTONUP);
-                                         });
-                    icon.QtIcon->show();
-                } else {
-                    return Refused(key);
-                }
-                FIcons[key] = std::move(icon);
-                FWaiting.erase(key);
-                return true;
-            }
-            case NotifyIconCommand::Modify:
-                if (it == FIcons.end()) return false;
-                Apply(it->second, data);
-                return !it->second.Gone;
-            case NotifyIconCommand::Delete:
-                FWaiting.erase(key);
-                if (it == FIcons.end()) return false;
-                {
-                    const bool shown = !it->second.Gone;
-                    FIcons.erase(it);
-                    return shown;
-                }
-        }
-        return false;
-    }
-
-    std::intptr_t SetWindowLongA(void* window, int index, std::intptr_t value) override {
-        if (index != GWL_EXSTYLE) return 0;
+    void SetHidden(void* window, bool hidden) override {
         Adopt(window);
-        const std::intptr_t previous = FApp.ExStyle;
-        FApp.ExStyle = value;
-        SetSkipTaskbar(FApp.Widget, FApp.SkipTaskbar());
-        return previous;
+        const bool was = Skips();
+        FHidden = hidden;
+        Apply(was);
     }
 
-    // GWL_STYLE tells WS_VISIBLE only: whether the taskbar entry is shown as
-    // far as ShowWindow goes.
-    std::intptr_t GetWindowLongA(void*, int index) override {
-        if (index == GWL_EXSTYLE) return FApp.ExStyle;
-        if (index == GWL_STYLE) return FApp.Hidden ? 0 : WS_VISIBLE;
-        return 0;
-    }
+    bool Hidden(void*) const override { return Skips(); }
 
-    bool ShowWindow(void* window, int command) override {
+    void BringBack(void* window) override {
         Adopt(window);
-        const bool wasVisible = !FApp.Hidden;
-        if (command == SW_HIDE) {
-            FApp.Hidden = true;
-            SetSkipTaskbar(FApp.Widget, true);
-        } else if (command == SW_SHOWNA) {
-            FApp.Hidden = false;
-            SetSkipTaskbar(FApp.Widget, FApp.SkipTaskbar());
-        } else {
-            FApp.Hidden = false;
-            if (QWidget* w = FApp.Widget) {
-                w->showNormal();
-                w->raise();
-                w->activateWindow();
-            }
-            SetSkipTaskbar(FApp.Widget, FApp.SkipTaskbar());
+        if (QWidget* w = FWidget) {
+            w->showNormal();
+            w->raise();
+            w->activateWindow();
+            Write();
         }
-        return wasVisible;
     }
 
-    bool GetCursorPos(CursorPoint& point) override {
-        if (!qGuiApp) return false;
-        const QPoint p = QCursor::pos();
-        point.X = p.x();
-        point.Y = p.y();
-        return true;
-    }
-
-    // Names compare without regard to case, as Windows compares them.
-    unsigned RegisterWindowMessageA(const char* name) override {
-        if (!name || !*name) return 0;
-        std::string key(name);
-        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        auto it = FMessages.find(key);
-        if (it != FMessages.end()) return it->second;
-        if (FNextMessage > LastRegisteredMessage) return 0;
-        return FMessages[key] = FNextMessage++;
+    // An icon of the program went into a notification area, or left it.
+    void HoldForIcon(bool held) {
+        const bool was = Skips();
+        FHeld = held;
+        Apply(was);
     }
 
 protected:
@@ -238,47 +120,66 @@ protected:
         if (event->type() != QEvent::Show) return false;
         auto* w = qobject_cast<QWidget*>(watched);
         if (!w || !w->isWindow()) return false;
-        if (!FApp.Widget && FPending && IsMainWindowKind(w)) {
-            FApp.Widget = w;
+        if (!FWidget && FPending && IsMainWindowKind(w)) {
+            FWidget = w;
             FPending = false;
         }
-        if (w != FApp.Widget) return false;
+        if (w != FWidget) return false;
         // The Show event comes before Qt maps the window; the state goes
         // after the map request, on the same connection.
         QPointer<QWidget> target = w;
         QTimer::singleShot(0, this, [this, target] {
-            if (target && target == FApp.Widget) SetSkipTaskbar(target, FApp.SkipTaskbar());
+            if (target && target == FWidget) Write();
+        });
+        return false;
+    }
+
+    // The window manager has mapped the window again after a remap: it
+    // manages it now, and takes the state it may have missed meanwhile.
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (!FRemapping || type != "xcb_generic_event_t") return false;
+        const auto* ev = static_cast<const xcb_generic_event_t*>(message);
+        if ((ev->response_type & 0x7f) != XCB_MAP_NOTIFY) return false;
+        const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(ev);
+        QWidget* w = FWidget;
+        if (!w || map->window != static_cast<xcb_window_t>(w->winId())) return false;
+        FRemapping = false;
+        QPointer<QWidget> target = w;
+        QTimer::singleShot(0, this, [this, target] {
+            if (target && target == FWidget) Write();
         });
         return false;
     }
 
 private:
-    using Key = std::pair<void*, std::uint32_t>;
+    bool Skips() const { return FHidden || FHeld; }
 
-    // No tray took the icon: its window hears of the next one.
-    bool Refused(const Key& key) {
-        FWaiting.insert(key);
-        if (!FListening) {
-            FListening = true;
-            xembed::OnNewManager([this] { TrayCreated(); });
+    // Between the unmap and the map of a remap the window manager does not
+    // manage the window: a request sent then would be lost, so the state
+    // goes into the window's property, which it reads when it maps it.
+    void Write() {
+        if (QWidget* w = FWidget) WriteSkipTaskbar(w, Skips(), w->isVisible() && !FRemapping);
+    }
+
+    void Apply(bool was) {
+        QWidget* w = FWidget;
+        if (!w || was == Skips()) return;
+        if (was && w->isVisible()) {
+            // Some task bars (LXQt's) never give a mapped window its button
+            // back when it stops skipping the taskbar: they decide when the
+            // window is mapped. So the window is unmapped and mapped again,
+            // carrying the new state, as it was (a minimised one stays so).
+            const bool minimised = w->isMinimized();
+            w->hide();
+            FRemapping = true;
+            Write();
+            if (minimised)
+                w->showMinimized();
+            else
+                w->show();
+            return;
         }
-        return false;
-    }
-
-    // The docked icon is in no tray now: gone, as far as its window knows.
-    void LeftTray(const Key& key) {
-        auto it = FIcons.find(key);
-        if (it == FIcons.end() || it->second.Gone) return;
-        it->second.Gone = true;
-        Refused(key);
-        PostWindowMessage(key.first, RegisterWindowMessageA(TaskbarCreatedMessageName), 0, 0);
-    }
-
-    void TrayCreated() {
-        const unsigned msg = RegisterWindowMessageA(TaskbarCreatedMessageName);
-        const std::set<Key> waiting = std::move(FWaiting);
-        FWaiting.clear();
-        for (const Key& key : waiting) PostWindowMessage(key.first, msg, 0, 0);
+        Write();
     }
 
     // The tray's own windows and popups are never the application window.
@@ -292,67 +193,249 @@ private:
     void Adopt(void* window) {
         if (!FFiltering && qGuiApp) {
             qGuiApp->installEventFilter(this);
+            qGuiApp->installNativeEventFilter(this);
             FFiltering = true;
         }
         if (window) {
             if (QWidget* w = QWidget::find(reinterpret_cast<WId>(window))) {
-                FApp.Widget = w;
+                FWidget = w;
                 FPending = false;
                 return;
             }
         }
-        if (!FApp.Widget) FPending = true;
+        if (!FWidget) FPending = true;
     }
 
-    // One of the two: docked into the embedded tray, or Qt's tray icon.
-    struct Icon {
-        std::unique_ptr<xembed::TrayIcon> Docked;
-        std::unique_ptr<QSystemTrayIcon> QtIcon;
-        // The docked icon left its tray, and no add has been taken since.
-        bool Gone = false;
-    };
-
-    static void Apply(Icon& icon, const NotifyIconData& data) {
-        if (data.uFlags & NifIcon) {
-            QIcon image;
-            if (data.hIcon) image = *static_cast<const QIcon*>(data.hIcon);
-            // The shell shows an empty slot for a record without an image;
-            // Qt shows nothing at all, so it gets a plain square.
-            if (image.isNull()) {
-                QPixmap square(16, 16);
-                square.fill(Qt::gray);
-                image = QIcon(square);
-            }
-            if (icon.Docked) icon.Docked->SetImage(image);
-            if (icon.QtIcon) icon.QtIcon->setIcon(image);
-        }
-        if (data.uFlags & NifTip) {
-            const QString tip =
-                QString::fromLatin1(data.szTip, static_cast<int>(qstrnlen(data.szTip, sizeof data.szTip)));
-            if (icon.Docked) icon.Docked->SetToolTip(tip);
-            if (icon.QtIcon) icon.QtIcon->setToolTip(tip);
-        }
-    }
-
-    // 0xC000 to 0xFFFF: clear of WM_USER's and the application's ranges.
-    static constexpr unsigned FirstRegisteredMessage = 0xC000;
-    static constexpr unsigned LastRegisteredMessage = 0xFFFF;
-
-    std::map<Key, Icon> FIcons;
-    std::set<Key> FWaiting;
-    bool FListening = false;
-    std::map<std::string, unsigned> FMessages;
-    unsigned FNextMessage = FirstRegisteredMessage;
-    AppWindowState FApp;
+    QPointer<QWidget> FWidget;
+    bool FHidden = false;
+    bool FHeld = false;
+    bool FRemapping = false;  // unmapped to be mapped again, not mapped since
     bool FPending = false;
     bool FFiltering = false;
 };
 
+class LinuxIcon;
+
+// The icons that wait for a tray manager, told when one announces itself.
+class Waiting {
+public:
+    static Waiting& Get() {
+        static Waiting* waiting = new Waiting;  // the tray tracker it listens to outlives the application too
+        return *waiting;
+    }
+    void Add(LinuxIcon* icon) {
+        if (!FListening) {
+            FListening = true;
+            xembed::OnNewManager([this] { NewManager(); });
+        }
+        FIcons.insert(icon);
+    }
+    void Remove(LinuxIcon* icon) { FIcons.erase(icon); }
+
+private:
+    void NewManager();
+    std::set<LinuxIcon*> FIcons;
+    bool FListening = false;
+};
+
+// Private messages of the icon's own hidden window.
+enum : unsigned {
+    MsgClick = 1024 + 1,  // WParam the button, LParam the point
+    MsgPlaced,
+    MsgGone,
+};
+
+std::intptr_t PackPoint(QPoint p) {
+    return static_cast<std::intptr_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.x())) << 32) |
+                                      static_cast<std::uint32_t>(p.y()));
+}
+
+TrayPoint UnpackPoint(std::intptr_t v) {
+    const auto u = static_cast<std::uint64_t>(v);
+    return TrayPoint{static_cast<int>(static_cast<std::int32_t>(u >> 32)),
+                     static_cast<int>(static_cast<std::int32_t>(u & 0xFFFFFFFFu))};
+}
+
+class LinuxIcon : public TrayIcon {
+public:
+    LinuxIcon(LinuxTaskbar& taskbar, TrayIconEvents events) : FTaskbar(taskbar), FEvents(std::move(events)) {
+        FTarget = AllocateHWnd([this](TMessage& m) { Handle(m); });
+    }
+
+    ~LinuxIcon() override {
+        Remove();
+        DeallocateHWnd(FTarget);
+    }
+
+    bool Show(const TrayIconData& data) override {
+        FData = data;
+        if (FPlaced) return false;
+        FShown = true;
+        if (PutIn()) return true;
+        Waiting::Get().Add(this);
+        return false;
+    }
+
+    bool Update(const TrayIconData& data) override {
+        FData = data;
+        Apply();
+        return FPlaced;
+    }
+
+    bool Remove() override {
+        const bool was = FPlaced;
+        Waiting::Get().Remove(this);
+        FShown = false;
+        SetPlaced(false);
+        FDocked.reset();
+        FQtIcon.reset();
+        return was;
+    }
+
+    bool Placed() const override { return FPlaced; }
+
+    // A tray manager announced itself: an icon still waiting goes in.
+    void ManagerCame() {
+        if (!FShown || FPlaced) return;
+        if (PutIn()) {
+            Waiting::Get().Remove(this);
+            Post(MsgPlaced, 0, 0);
+        }
+    }
+
+private:
+    // Into the embedded tray, or Qt's; false when neither is there.
+    bool PutIn() {
+        if (!qGuiApp) return false;
+        if (xembed::TrayManagerPresent()) {
+            if (!FDocked)
+                FDocked = std::make_unique<xembed::TrayIcon>(
+                    [this](Qt::MouseButton button, QPoint at) { Clicked(button, at); }, [this] { Left(); },
+                    [this] { Docked(); });
+            Apply();
+            FPutting = true;
+            const bool docked = FDocked->Dock();
+            FPutting = false;
+            if (!docked) return false;
+        } else if (QSystemTrayIcon::isSystemTrayAvailable()) {
+            FQtIcon = std::make_unique<QSystemTrayIcon>();
+            Apply();
+            // Qt gives no place with the activation: the pointer is read as
+            // the signal arrives.
+            QObject::connect(FQtIcon.get(), &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason r) {
+                if (r == QSystemTrayIcon::Trigger) Clicked(Qt::LeftButton, QCursor::pos());
+                if (r == QSystemTrayIcon::Context) Clicked(Qt::RightButton, QCursor::pos());
+            });
+            FQtIcon->show();
+        } else {
+            return false;
+        }
+        SetPlaced(true);
+        return true;
+    }
+
+    void SetPlaced(bool placed) {
+        if (placed == FPlaced) return;
+        FPlaced = placed;
+        FTaskbar.HoldForIcon(placed);
+    }
+
+    void Apply() {
+        QIcon image;
+        if (FData.Image) image = *static_cast<const QIcon*>(FData.Image);
+        // A notification area shows an empty slot for an icon without an
+        // image; Qt would show nothing at all, so it gets a plain square.
+        if (image.isNull()) {
+            QPixmap square(16, 16);
+            square.fill(Qt::gray);
+            image = QIcon(square);
+        }
+        const QString tip = QString::fromStdString(FData.ToolTip);
+        if (FDocked) {
+            FDocked->SetImage(image);
+            FDocked->SetToolTip(tip);
+        }
+        if (FQtIcon) {
+            FQtIcon->setIcon(image);
+            FQtIcon->setToolTip(tip);
+        }
+    }
+
+    void Clicked(Qt::MouseButton button, QPoint at) {
+        const TrayButton b = button == Qt::LeftButton    ? TrayButton::Left
+                             : button == Qt::RightButton ? TrayButton::Right
+                                                         : TrayButton::Middle;
+        Post(MsgClick, static_cast<std::uintptr_t>(b), PackPoint(at));
+    }
+
+    // The docked icon's tray ended, or keeps handing it back.
+    void Left() {
+        if (!FPlaced) return;
+        SetPlaced(false);
+        Post(MsgGone, 0, 0);
+    }
+
+    // A tray has the docked icon again (it docks into a new one by itself).
+    void Docked() {
+        if (FPutting || FPlaced || !FShown) return;
+        SetPlaced(true);
+        Waiting::Get().Remove(this);
+        Post(MsgPlaced, 0, 0);
+    }
+
+    void Post(unsigned msg, std::uintptr_t w, std::intptr_t l) { PostWindowMessage(FTarget, msg, w, l); }
+
+    void Handle(TMessage& m) {
+        // Copied first: a handler may destroy this icon.
+        switch (m.Msg) {
+            case MsgClick:
+                if (auto onClick = FEvents.OnClick) onClick(static_cast<TrayButton>(m.WParam), UnpackPoint(m.LParam));
+                break;
+            case MsgPlaced:
+                if (FPlaced)
+                    if (auto onPlaced = FEvents.OnPlaced) onPlaced();
+                break;
+            case MsgGone:
+                if (!FPlaced)
+                    if (auto onGone = FEvents.OnGone) onGone();
+                break;
+            default:
+                break;
+        }
+    }
+
+    LinuxTaskbar& FTaskbar;
+    TrayIconEvents FEvents;
+    THandle FTarget = nullptr;
+    TrayIconData FData;
+    std::unique_ptr<xembed::TrayIcon> FDocked;
+    std::unique_ptr<QSystemTrayIcon> FQtIcon;
+    bool FShown = false;    // Show was called and no Remove since
+    bool FPlaced = false;   // in a notification area now
+    bool FPutting = false;  // inside our own dock request
+};
+
+void Waiting::NewManager() {
+    for (LinuxIcon* icon : std::set<LinuxIcon*>(FIcons))
+        if (FIcons.count(icon)) icon->ManagerCame();
+}
+
+class LinuxTray : public Tray {
+public:
+    std::unique_ptr<TrayIcon> CreateIcon(void*, TrayIconEvents events) override {
+        return std::make_unique<LinuxIcon>(FTaskbar, std::move(events));
+    }
+    TaskbarEntry& Taskbar() override { return FTaskbar; }
+
+private:
+    LinuxTaskbar FTaskbar;
+};
+
 }  // namespace
 
-Shell& SystemShell() {
-    static LinuxShell* shell = new LinuxShell;  // outlives the icons' QApplication on purpose
-    return *shell;
+Tray& SystemTray() {
+    static LinuxTray* tray = new LinuxTray;  // outlives the icons' QApplication on purpose
+    return *tray;
 }
 
 }  // namespace os

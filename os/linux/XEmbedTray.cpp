@@ -139,7 +139,8 @@ protected:
     // The release, as the shell reports a click on its icons.
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (!rect().contains(e->position().toPoint())) return;
-        if ((e->button() == Qt::LeftButton || e->button() == Qt::RightButton) && FOnClick) FOnClick(e->button());
+        if ((e->button() == Qt::LeftButton || e->button() == Qt::RightButton) && FOnClick)
+            FOnClick(e->button(), e->globalPosition().toPoint());
     }
 
 private:
@@ -284,8 +285,8 @@ bool TrayManagerPresent() {
 
 void OnNewManager(std::function<void()> onManager) { Tracker::Get().Listen(std::move(onManager)); }
 
-TrayIcon::TrayIcon(ClickHandler onClick, std::function<void()> onLeave)
-    : FOnClick(std::move(onClick)), FOnLeave(std::move(onLeave)) {
+TrayIcon::TrayIcon(ClickHandler onClick, std::function<void()> onLeave, std::function<void()> onDock)
+    : FOnClick(std::move(onClick)), FOnLeave(std::move(onLeave)), FOnDock(std::move(onDock)) {
     Tracker::Get().Add(this);
 }
 
@@ -350,8 +351,10 @@ bool TrayIcon::Dock() {
     XSendEvent(dpy, owner, False, NoEventMask, &e);
     XFlush(dpy);
     FManager = owner;
+    const bool was = FInTray;
     FInTray = true;
     FAsked = true;
+    if (!was && FOnDock) FOnDock();
     return true;
 }
 

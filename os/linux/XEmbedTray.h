@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QPoint>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -20,16 +21,19 @@ void OnNewManager(std::function<void()> onManager);
 
 class IconWindow;
 
-// Qt::LeftButton or Qt::RightButton, released over the icon.
-using ClickHandler = std::function<void(Qt::MouseButton button)>;
+// Qt::LeftButton or Qt::RightButton, released over the icon; `at` is where,
+// on the screen, as the X event tells it (the pointer may have moved on since,
+// or be one that a tray forwarding the click never moved).
+using ClickHandler = std::function<void(Qt::MouseButton button, QPoint at)>;
 
 // One icon: its own small window, docked into the tray when made and again
 // whenever a new tray manager takes the selection.
 class TrayIcon {
 public:
     // `onLeave` runs when the icon, having been sent to a tray, is in none
-    // any more (its tray ended, or kept handing it back).
-    explicit TrayIcon(ClickHandler onClick, std::function<void()> onLeave = {});
+    // any more (its tray ended, or kept handing it back); `onDock` when it is
+    // sent to a tray again after that, or after no tray was there.
+    explicit TrayIcon(ClickHandler onClick, std::function<void()> onLeave = {}, std::function<void()> onDock = {});
     ~TrayIcon();
     TrayIcon(const TrayIcon&) = delete;
     TrayIcon& operator=(const TrayIcon&) = delete;
@@ -60,6 +64,7 @@ public:
 private:
     ClickHandler FOnClick;
     std::function<void()> FOnLeave;
+    std::function<void()> FOnDock;
     bool FInTray = false;
     QIcon FImage;
     QString FToolTip;

@@ -18,8 +18,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "os/NotifyIcon.h"
-#include "vcl/Messages.h"
+#include "os/TrayIcon.h"
 
 namespace {
 
@@ -72,7 +71,7 @@ TEST_P(SkipTaskbarState, IsWrittenAsAtoms) {
     QWidget widget;
     const Window w = static_cast<Window>(widget.winId());  // an X window, not mapped
     void* handle = reinterpret_cast<void*>(widget.winId());
-    os::Shell& shell = os::SystemShell();
+    os::TaskbarEntry& entry = os::SystemTray().Taskbar();
 
     const Atom state = Intern("_NET_WM_STATE"), above = Intern("_NET_WM_STATE_ABOVE");
     const Atom skip = Intern("_NET_WM_STATE_SKIP_TASKBAR");
@@ -86,10 +85,10 @@ TEST_P(SkipTaskbarState, IsWrittenAsAtoms) {
     }
     XChangeProperty(FDisplay, w, state, Intern(c.Type), c.Format, PropModeReplace, data, count);
 
-    shell.SetWindowLongA(handle, GWL_EXSTYLE, WS_EX_TOOLWINDOW);
+    entry.SetHidden(handle, true);
     const std::vector<Atom> expected = c.KeepsAbove ? std::vector<Atom>{above, skip} : std::vector<Atom>{skip};
     EXPECT_EQ(State(w), expected);
-    shell.SetWindowLongA(handle, GWL_EXSTYLE, 0);  // for the next window
+    entry.SetHidden(handle, false);  // for the next window
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SkipTaskbarState, ::testing::ValuesIn(StateCases),

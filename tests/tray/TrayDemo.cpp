@@ -46,21 +46,12 @@ void TTrayDemo::RunCommand(const String& command) {
     if (command == "show") AboutComp->SetHideFromTaskBar(false);
     if (command == "iconoff") AboutComp->SetTryIconActive(false);
     if (command == "iconon") AboutComp->SetTryIconActive(true);
-    // What a restart of the shell does to the icons: they are gone, and the
-    // shell then sends its TaskbarCreated.
-    if (command == "forget")
-        os::SystemShell().Shell_NotifyIconA(os::NotifyIconCommand::Delete, AboutComp->TryIconData());
-    if (command == "taskbarcreated")
-        PostWindowMessage(AboutComp->TryIconWindow(),
-                          os::SystemShell().RegisterWindowMessageA(os::TaskbarCreatedMessageName), 0, 0);
     if (command == "quit") {
         Close();
         return;
     }
-    os::Shell& shell = os::SystemShell();
-    const bool visible = (shell.GetWindowLongA(Application->Handle(), GWL_STYLE) & WS_VISIBLE) != 0;
-    Log(command + ": exstyle " + IntToStr(shell.GetWindowLongA(Application->Handle(), GWL_EXSTYLE)) + " visible " +
-        (visible ? "1" : "0"));
+    const bool hidden = os::SystemTray().Taskbar().Hidden(Application->Handle());
+    Log(command + ": entry hidden " + (hidden ? "1" : "0"));
 }
 
 void TTrayDemo::Timer1Timer(TObject*) {

@@ -4,13 +4,10 @@
 //   TrayDemo LOG COMMANDS
 //
 // Writes one line per event to LOG: "click", "rightclick X Y", and after
-// each command "COMMAND: exstyle N visible 0|1", the application window's
-// extended style and visibility read back. Every 100 ms it runs the lines
-// added to COMMANDS: "hide" / "show" (HideFromTaskBar True / False),
-// "iconoff", "iconon", "forget" (the shell deletes the icon behind the
-// component's back, as a restart of the shell does), "taskbarcreated" (the
-// shell's TaskbarCreated message reaches the hidden window), "quit"; any
-// other line ("state") only logs.
+// each command "COMMAND: entry hidden 0|1", whether the taskbar entry is
+// hidden as the tray reads it back. Every 100 ms it runs the lines added to
+// COMMANDS: "hide" / "show" (HideFromTaskBar True / False), "iconoff",
+// "iconon", "quit"; any other line ("state") only logs.
 #pragma once
 
 #include <cstdio>

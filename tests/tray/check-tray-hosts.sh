@@ -127,8 +127,9 @@ ask_state() {
     command state
     poll 10 sh -c "[ \$(grep -c '^state: ' '$log') -gt $n ]"
 }
-# state_visible 0|1: the application window's visibility, asked for now.
-state_visible() { ask_state && grep '^state: ' "$log" | tail -n1 | grep -q " visible $1\$"; }
+# state_visible 0|1: whether the taskbar entry is there, as the program
+# reads it back, asked for now ("state: entry hidden 0|1").
+state_visible() { ask_state && grep '^state: ' "$log" | tail -n1 | grep -q " entry hidden $((1 - $1))\$"; }
 # The colour of the pixel at X Y of a window, as "R,G,B".
 pixel() {
     import -window "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- 2>/dev/null |

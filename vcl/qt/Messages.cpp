@@ -4,14 +4,10 @@
 // A "window" is an entry of a table keyed by a number that is never reused,
 // so a message posted to a window that is gone finds no entry and is dropped.
 // Posted messages travel as events to one dispatcher object, in order, on the
-// UI thread. The application's activation changes are delivered to every
-// window as WM_ACTIVATEAPP (WParam 1 when it becomes active, 0 when not), as
-// Windows sends it to each top-level window.
+// UI thread.
 #include <QCoreApplication>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QObject>
-#include <QPointer>
 #include <map>
 #include <memory>
 #include <utility>
@@ -50,8 +46,6 @@ struct Peer {
     std::map<std::uintptr_t, std::shared_ptr<Target>> Targets;
     std::uintptr_t NextId = 1;
     std::unique_ptr<TDispatcher> Dispatch;
-    QPointer<QGuiApplication> Watched;
-    bool Active = false;
     // Posted during a busy section (vcl/Forms.h), delivered after it.
     std::vector<std::pair<std::uintptr_t, TMessage>> Held;
 
@@ -65,31 +59,6 @@ struct Peer {
         } catch (...) {
             m.Result = 0;
         }
-    }
-
-    void ActivationChanged(Qt::ApplicationState state) {
-        const bool active = state == Qt::ApplicationActive;
-        if (active == Active) return;
-        Active = active;
-        std::vector<std::uintptr_t> ids;
-        for (const auto& t : Targets) ids.push_back(t.first);
-        for (std::uintptr_t id : ids) {
-            TMessage m;
-            m.Msg = WM_ACTIVATEAPP;
-            m.WParam = active ? 1 : 0;
-            Deliver(id, m);
-        }
-    }
-
-    // The application object may be made after the first window: connect
-    // once one exists.
-    void WatchActivation() {
-        auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-        if (!app || Watched == app) return;
-        Watched = app;
-        Active = QGuiApplication::applicationState() == Qt::ApplicationActive;
-        QObject::connect(app, &QGuiApplication::applicationStateChanged, Dispatch.get(),
-                         [this](Qt::ApplicationState s) { ActivationChanged(s); });
     }
 };
 
@@ -128,7 +97,6 @@ THandle AllocateHWnd(TWndMethod method) {
     Peer& s = State();
     const std::uintptr_t id = s.NextId++;
     s.Targets[id] = std::make_shared<Target>(Target{std::move(method)});
-    s.WatchActivation();
     return reinterpret_cast<THandle>(id);
 }
 
@@ -137,7 +105,6 @@ void DeallocateHWnd(THandle wnd) { State().Targets.erase(IdOf(wnd)); }
 bool PostWindowMessage(THandle wnd, unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) {
     Peer& s = State();
     if (!QCoreApplication::instance() || s.Targets.find(IdOf(wnd)) == s.Targets.end()) return false;
-    s.WatchActivation();
     TMessage m;
     m.Msg = msg;
     m.WParam = wParam;
