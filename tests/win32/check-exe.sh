@@ -1,6 +1,6 @@
 #!/usr/bin/env sh
 # The Windows program as shipped, read from its headers on the build machine:
-# a GUI-subsystem exe for the Windows versions README.md names, built for
+# a GUI-subsystem exe for the Windows versions docs/windows-build.md names, built for
 # release (no debug sections, no symbols), importing system DLLs only
 # (libgcc and libstdc++ linked in statically, no winpthreads and none of
 # the thread and process calls it brings), the 32-bit one large-address-aware,
