@@ -295,9 +295,31 @@ click_icon() {
 click_icon 1 0 0 click || fail "the left click did not reach TryIconOnClick"
 [ -z "$form" ] || poll 10 viewable || fail "the left click did not show the application"
 
-# Right click: the handler gets the pointer's screen position.
-click_icon 3 -1 1 "rightclick X Y right noshift" ||
-    fail "the right click did not report $cx $cy (the icon is at $(geometry 'Absolute upper-left X'),$(geometry 'Absolute upper-left Y') now)"
+# Right click: the handler gets where on the screen the click was. A tray
+# that forwards clicks to its icons (GNOME's, Cinnamon's) gives the place it
+# chooses on the icon, not always the pointer's pixel: within the icon, give
+# or take 3 pixels.
+near_icon() {
+    local last x y x0 y0 w h
+    last=$(tr -d '\r' <"$log" | grep '^rightclick .* right noshift$' | tail -n1)
+    x=$(echo "$last" | cut -d' ' -f2) y=$(echo "$last" | cut -d' ' -f3)
+    x0=$(geometry 'Absolute upper-left X') y0=$(geometry 'Absolute upper-left Y')
+    w=$(geometry 'Width:') h=$(geometry 'Height:')
+    [ -n "$x" ] && [ -n "$x0" ] && [ "$x" -ge $((x0 - 3)) ] && [ "$x" -le $((x0 + w + 3)) ] &&
+        [ "$y" -ge $((y0 - 3)) ] && [ "$y" -le $((y0 + h + 3)) ]
+}
+rights=$(tr -d '\r' <"$log" | grep -c '^rightclick ' || true)
+icon_centre
+pointer_to $((ix - 1)) $((iy + 1)) || fail "could not move the pointer to the icon"
+if [ "$desktop" = kde ]; then
+    item=$(sni_item) || fail "no StatusNotifierItem for the icon"
+    dbus-send --session --print-reply=literal --dest="${item%%/*}" "/${item#*/}" org.kde.StatusNotifierItem.ContextMenu \
+        int32:$((ix - 1)) int32:$((iy + 1)) >/dev/null || fail "could not ask the item for its menu"
+else
+    xdotool click 3
+fi
+poll 10 sh -c "[ \$(tr -d '\r' <'$log' | grep -c '^rightclick ') -gt $rights ]" || fail "the right click did not reach TryIconOnRightClick"
+near_icon || fail "the right click was reported at $(tr -d '\r' <"$log" | grep '^rightclick ' | tail -n1 | cut -d' ' -f2-3), the icon is at $(geometry 'Absolute upper-left X'),$(geometry 'Absolute upper-left Y') ($(geometry 'Width:') x $(geometry 'Height:'))"
 
 # The shell restarts (Windows): the icons it showed are gone, and its
 # TaskbarCreated brings the icon back, once, working, with the taskbar entry
