@@ -27,7 +27,7 @@ public:
     // "hidden 1", "hidden 0", "bringback".
     struct Call {
         std::string What;
-        os::TrayIconData Data;  // show and update
+        os::TrayIconData Data;   // show and update
         void* Window = nullptr;  // the entry's: the application window given
     };
 
@@ -185,6 +185,10 @@ private:
     }
 
     void Deliver(TMessage& m) {
+        if (m.Msg != WM_USER) {
+            m.Result = DefaultWindowProc(FPoster, m);
+            return;
+        }
         auto p = FPending.find(m.WParam);
         if (p == FPending.end()) return;
         const Pending e = p->second;
