@@ -1,8 +1,10 @@
-// The notification icon and taskbar hiding of TAboutComp, against a shell
-// that records its calls. The hidden window and the posted messages are the
-// real ones of the platform: messages are delivered by pumping the loop.
+// The notification icon and taskbar hiding of TAboutComp, against a tray
+// that records what is asked of the icon and of the taskbar entry. The
+// hidden window, the posted messages and the tray's events are the real
+// event loop's: they arrive when a test pumps it.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -10,7 +12,7 @@
 
 #include "AboutComp/AboutComp.h"
 #include "main_window/MyMemory.h"
-#include "tests/AboutComp/RecordingShell.h"
+#include "tests/AboutComp/RecordingTray.h"
 #include "vcl/Forms.h"
 #include "vcl/Messages.h"
 #include "vcl/Streaming.h"
@@ -34,48 +36,6 @@ std::vector<std::uint8_t> SmallIcon() {
     return ico;
 }
 
-class TryIconTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        shell.Events = &events;
-        comp = new TAboutComp(nullptr);
-        comp->SetShell(&shell);
-    }
-    void TearDown() override {
-        delete comp;
-        Pump();
-    }
-    void Clear() {
-        Pump();
-        events.clear();
-        shell.Calls.clear();
-    }
-
-    Events events;
-    RecordingShell shell;
-    TAboutComp* comp = nullptr;
-};
-
-TEST_F(TryIconTest, TheRecordIsTheShellsAnsiRecord) {
-    comp->SetTryIconToolTip("abc");
-    comp->SetTryIconActive(true);
-    ASSERT_EQ(shell.Names(), (std::vector<std::string>{"setwindowlong", "add"}));
-    const os::NotifyIconData& d = shell.Calls[1].Data;
-    EXPECT_EQ(d.cbSize, 88u);
-    ASSERT_NE(comp->TryIconWindow(), nullptr);
-    EXPECT_EQ(d.hWnd, comp->TryIconWindow());
-    EXPECT_TRUE(shell.Calls[1].WindowAlive);
-    EXPECT_EQ(d.uID, 0u);
-    EXPECT_EQ(d.uFlags, 7u);
-    EXPECT_EQ(d.uCallbackMessage, 1025u);
-    EXPECT_EQ(d.hIcon, comp->TryIcon()->Handle());
-    EXPECT_EQ(std::string(d.szTip, 4), std::string("abc\0", 4));
-    // The application window gets the tool-window style, and only that.
-    EXPECT_EQ(shell.Calls[0].Window, Application->Handle());
-    EXPECT_EQ(shell.Calls[0].Index, -20);
-    EXPECT_EQ(shell.Calls[0].Value, 0x80);
-}
-
 // A table row's Name, letters and digits only, as the case's test name.
 template <typename Case>
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
@@ -85,169 +45,236 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
     return name;
 }
 
+class TryIconTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tray.Events = &events;
+        comp = new TAboutComp(nullptr);
+        comp->SetTray(&tray);
+    }
+    void TearDown() override {
+        delete comp;
+        Pump();
+    }
+    // What was asked so far, and what the loop still had, is forgotten.
+    void Clear() {
+        Pump();
+        events.clear();
+        tray.Calls.clear();
+    }
+    // The handlers write into the same log as the tray.
+    void LogClicks() {
+        comp->TryIconOnClick = [this](TObject* sender) {
+            events.push_back(sender == comp ? "onclick" : "onclick from another sender");
+        };
+        comp->TryIconOnRightClick = [this](TObject* sender, TMouseButton b, TShiftState s, int x, int y) {
+            events.push_back(std::string(sender == comp ? "onrightclick " : "onrightclick from another sender ") +
+                             std::to_string(x) + " " + std::to_string(y) +
+                             (b == TMouseButton::mbRight ? " right" : " other") + (s.Empty() ? " noshift" : " shift"));
+        };
+    }
+    // Every request to the taskbar entry named the application window.
+    void ExpectEntryCallsOnTheApplicationWindow() {
+        for (const RecordingTray::Call& c : tray.Calls)
+            if (c.What == "hidden 1" || c.What == "hidden 0" || c.What == "bringback") {
+                EXPECT_EQ(c.Window, Application->Handle()) << c.What;
+            }
+    }
+
+    Events events;
+    RecordingTray tray;
+    TAboutComp* comp = nullptr;
+};
+
+TEST_F(TryIconTest, TheIconShowsTheImageAndTipOfTheApplication) {
+    TIcon image;
+    image.SetData(SmallIcon());
+    comp->SetTryIcon(&image);
+    comp->SetTryIconToolTip("abc");
+    comp->SetTryIconActive(true);
+    ASSERT_EQ(events, (Events{"hidden 1", "show 'abc'"}));
+    ASSERT_NE(comp->TryIcon()->Handle(), nullptr);
+    EXPECT_EQ(tray.Calls[1].Data.Image, comp->TryIcon()->Handle());
+    EXPECT_EQ(comp->TryIconData().Image, comp->TryIcon()->Handle());
+    EXPECT_EQ(comp->TryIconData().ToolTip, "abc");
+    ExpectEntryCallsOnTheApplicationWindow();
+    ASSERT_NE(tray.Newest(), nullptr);
+    EXPECT_EQ(tray.IconsMade, 1);
+    EXPECT_EQ(tray.Newest()->ApplicationWindow, Application->Handle());
+    ASSERT_NE(comp->TryIconObject(), nullptr);
+    EXPECT_TRUE(comp->TryIconObject()->Placed());
+    EXPECT_TRUE(tray.EntryHidden());
+}
+
 struct SetterCase {
     const char* Name;
-    std::function<void(TAboutComp&)> Setup;  // its calls are not recorded
+    std::function<void(TAboutComp&)> Setup;  // what it asks is not looked at
     std::function<void(TAboutComp&)> Act;
     Events Expected;
-    std::function<void(TAboutComp&, const RecordingShell&)> Check;
-    // The application window is shown (from before Setup).
-    bool AppVisible = false;
+    std::function<void(TAboutComp&, const RecordingTray&)> Check;
 };
 
 const std::string Long70(70, 'x');
 const std::string Exactly62(62, 'y');
 
 void Activate(TAboutComp& c) { c.SetTryIconActive(true); }
+void SwitchOff(TAboutComp& c) { c.SetTryIconActive(false); }
+void Designed(TAboutComp& c) { c.SetDesigning(true); }
+void DesignedActive(TAboutComp& c) {
+    c.SetDesigning(true);
+    c.SetTryIconActive(true);
+}
 void Nothing(TAboutComp&) {}
-void NoCheck(TAboutComp&, const RecordingShell&) {}
+void NoCheck(TAboutComp&, const RecordingTray&) {}
+void AssignOtherIcon(TAboutComp& c) {
+    TIcon other;
+    other.SetData(SmallIcon());
+    c.SetTryIcon(&other);
+}
 
 const SetterCase SetterCases[] = {
-    {"activating hides the taskbar entry, then adds",
+    {"switching on hides the taskbar entry, then shows the icon",
      Nothing,
      Activate,
-     {"setwindowlong 128", "add ''"},
-     [](TAboutComp& c, const RecordingShell&) {
+     {"hidden 1", "show ''"},
+     [](TAboutComp& c, const RecordingTray& t) {
          EXPECT_TRUE(c.TryIconActive());
          EXPECT_TRUE(c.HideFromTaskBar());
+         EXPECT_TRUE(t.EntryHidden());
          EXPECT_NE(c.TryIconWindow(), nullptr);
+         EXPECT_NE(c.TryIconObject(), nullptr);
      }},
-    {"activating again does nothing", Activate, Activate, {}, NoCheck},
-    {"activating with the entry already hidden only adds",
+    {"switching on again does nothing",
+     Activate,
+     Activate,
+     {},
+     [](TAboutComp&, const RecordingTray& t) { EXPECT_EQ(t.IconsMade, 1); }},
+    {"switching on with the entry hidden already only shows the icon",
      [](TAboutComp& c) { c.SetHideFromTaskBar(true); },
      Activate,
-     {"add ''"},
+     {"show ''"},
      NoCheck},
-    {"switching off shows the entry, deletes, then drops the window",
-     Activate,
-     [](TAboutComp& c) { c.SetTryIconActive(false); },
-     {"setwindowlong 65536", "delete ''"},
-     [](TAboutComp& c, const RecordingShell& s) {
-         EXPECT_TRUE(s.Calls[1].WindowAlive) << "the window went before the icon";
-         EXPECT_FALSE(PostWindowMessage(s.Calls[1].Window, 0, 0, 0)) << "the window is still there";
-         EXPECT_EQ(c.TryIconWindow(), nullptr);
-         EXPECT_FALSE(c.HideFromTaskBar());
-     }},
-    {"switching off when off does nothing", Nothing, [](TAboutComp& c) { c.SetTryIconActive(false); }, {}, NoCheck},
+    {"switching off when off does nothing", Nothing, SwitchOff, {}, NoCheck},
     {"a tooltip while inactive is cut and stored",
      Nothing,
      [](TAboutComp& c) { c.SetTryIconToolTip(Long70); },
      {},
-     [](TAboutComp& c, const RecordingShell&) { EXPECT_EQ(c.TryIconToolTip(), std::string(62, 'x')); }},
+     [](TAboutComp& c, const RecordingTray&) {
+         EXPECT_EQ(c.TryIconToolTip(), std::string(62, 'x'));
+         EXPECT_EQ(c.TryIconData().ToolTip, std::string(62, 'x'));
+     }},
     {"a tooltip of 62 stays whole",
      Activate,
      [](TAboutComp& c) { c.SetTryIconToolTip(Exactly62); },
-     {"modify '" + Exactly62 + "'"},
-     NoCheck},
+     {"update '" + Exactly62 + "'"},
+     [](TAboutComp& c, const RecordingTray&) { EXPECT_EQ(c.TryIconToolTip(), Exactly62); }},
     {"a tooltip of 63 loses its last character",
      Activate,
      [](TAboutComp& c) { c.SetTryIconToolTip(Exactly62 + "z"); },
-     {"modify '" + Exactly62 + "'"},
-     [](TAboutComp&, const RecordingShell& s) { EXPECT_EQ(s.Calls[0].Data.szTip[62], '\0'); }},
+     {"update '" + Exactly62 + "'"},
+     [](TAboutComp& c, const RecordingTray&) { EXPECT_EQ(c.TryIconToolTip(), Exactly62); }},
+    {"a zero byte ends the tip",
+     Activate,
+     [](TAboutComp& c) { c.SetTryIconToolTip(std::string("ab\0cd", 5)); },
+     {"update 'ab'"},
+     [](TAboutComp& c, const RecordingTray&) { EXPECT_EQ(c.TryIconData().ToolTip, "ab"); }},
+    {"a zero byte at the start leaves no tip",
+     Activate,
+     [](TAboutComp& c) { c.SetTryIconToolTip(std::string("\0cd", 3)); },
+     {"update ''"},
+     NoCheck},
     {"assigning the icon its own object does nothing",
      Activate,
      [](TAboutComp& c) { c.SetTryIcon(c.TryIcon()); },
      {},
      NoCheck},
-    {"another icon while active is copied and shown",
+    {"another icon while active is copied and shown at once",
      Activate,
-     [](TAboutComp& c) {
-         TIcon other;
-         other.SetData(SmallIcon());
-         c.SetTryIcon(&other);
-     },
-     {"modify ''"},
-     [](TAboutComp& c, const RecordingShell& s) {
+     AssignOtherIcon,
+     {"update ''"},
+     [](TAboutComp& c, const RecordingTray& t) {
          EXPECT_EQ(c.TryIcon()->Data(), SmallIcon());
-         EXPECT_EQ(s.Calls[0].Data.hIcon, c.TryIcon()->Handle());
+         ASSERT_NE(c.TryIcon()->Handle(), nullptr);
+         EXPECT_EQ(t.Calls[0].Data.Image, c.TryIcon()->Handle());
      }},
     {"another icon while inactive is only copied",
      Nothing,
-     [](TAboutComp& c) {
-         TIcon other;
-         other.SetData(SmallIcon());
-         c.SetTryIcon(&other);
-     },
+     AssignOtherIcon,
      {},
-     [](TAboutComp& c, const RecordingShell&) { EXPECT_EQ(c.TryIcon()->Data(), SmallIcon()); }},
+     [](TAboutComp& c, const RecordingTray&) { EXPECT_EQ(c.TryIcon()->Data(), SmallIcon()); }},
+    // The check then asks for an update: only that one carries the new image.
+    {"an image changed inside TryIcon shows at the next update only",
+     Activate,
+     [](TAboutComp& c) { c.TryIcon()->SetData(SmallIcon()); },
+     {},
+     [](TAboutComp& c, const RecordingTray& t) {
+         c.SetTryIconToolTip("next");
+         ASSERT_EQ(t.Calls.size(), 1u);
+         ASSERT_NE(c.TryIcon()->Handle(), nullptr);
+         EXPECT_EQ(t.Calls[0].Data.Image, c.TryIcon()->Handle());
+     }},
     {"HideFromTaskBar True",
      Nothing,
      [](TAboutComp& c) { c.SetHideFromTaskBar(true); },
-     {"setwindowlong 128"},
-     NoCheck},
+     {"hidden 1"},
+     [](TAboutComp& c, const RecordingTray& t) {
+         EXPECT_TRUE(c.HideFromTaskBar());
+         EXPECT_TRUE(t.EntryHidden());
+         EXPECT_EQ(t.IconsMade, 0);
+     }},
     {"HideFromTaskBar back to False",
      [](TAboutComp& c) { c.SetHideFromTaskBar(true); },
      [](TAboutComp& c) { c.SetHideFromTaskBar(false); },
-     {"setwindowlong 65536"},
+     {"hidden 0"},
+     [](TAboutComp&, const RecordingTray& t) { EXPECT_FALSE(t.EntryHidden()); }},
+    {"HideFromTaskBar False to its current value",
+     Nothing,
+     [](TAboutComp& c) { c.SetHideFromTaskBar(false); },
+     {},
      NoCheck},
-    {"HideFromTaskBar to its current value", Nothing, [](TAboutComp& c) { c.SetHideFromTaskBar(false); }, {}, NoCheck},
-    // A shown window's button style changes only while it is hidden: it is
-    // hidden, restyled and shown again, unactivated and as it was (SW_SHOWNA).
-    {"HideFromTaskBar True on a shown window hides, restyles, shows",
-     Nothing,
+    {"HideFromTaskBar True to its current value",
      [](TAboutComp& c) { c.SetHideFromTaskBar(true); },
-     {"showwindow 0", "setwindowlong 128", "showwindow 8"},
-     [](TAboutComp&, const RecordingShell& s) {
-         for (const RecordingShell::Call& call : s.Calls) EXPECT_EQ(call.Window, Application->Handle());
-         EXPECT_TRUE(s.Visible);
-         EXPECT_EQ(s.ExStyle, 0x80);
-     },
-     true},
-    {"HideFromTaskBar back to False on a shown window",
-     [](TAboutComp& c) { c.SetHideFromTaskBar(true); },
-     [](TAboutComp& c) { c.SetHideFromTaskBar(false); },
-     {"showwindow 0", "setwindowlong 65536", "showwindow 8"},
-     [](TAboutComp&, const RecordingShell& s) {
-         EXPECT_TRUE(s.Visible);
-         EXPECT_EQ(s.ExStyle, 0x10000);
-     },
-     true},
-    {"HideFromTaskBar to its current value on a shown window",
-     Nothing,
-     [](TAboutComp& c) { c.SetHideFromTaskBar(false); },
-     {},
-     NoCheck,
-     true},
-    {"activating with a shown window restyles it around, then adds",
-     Nothing,
-     Activate,
-     {"showwindow 0", "setwindowlong 128", "showwindow 8", "add ''"},
-     NoCheck,
-     true},
-    {"switching off with a shown window restyles it around, then deletes",
-     Activate,
-     [](TAboutComp& c) { c.SetTryIconActive(false); },
-     {"showwindow 0", "setwindowlong 65536", "showwindow 8", "delete ''"},
-     [](TAboutComp&, const RecordingShell& s) { EXPECT_TRUE(s.Visible); },
-     true},
-    {"design mode: HideFromTaskBar on a shown window only stored",
-     [](TAboutComp& c) { c.SetDesigning(true); },
      [](TAboutComp& c) { c.SetHideFromTaskBar(true); },
      {},
-     NoCheck,
-     true},
+     NoCheck},
     {"design mode: TryIconActive only stored",
-     [](TAboutComp& c) { c.SetDesigning(true); },
+     Designed,
      Activate,
      {},
-     [](TAboutComp& c, const RecordingShell&) {
+     [](TAboutComp& c, const RecordingTray& t) {
          EXPECT_TRUE(c.TryIconActive());
          EXPECT_FALSE(c.HideFromTaskBar());
          EXPECT_EQ(c.TryIconWindow(), nullptr);
+         EXPECT_EQ(c.TryIconObject(), nullptr);
+         EXPECT_EQ(t.IconsMade, 0);
      }},
+    {"design mode: switching off only stored",
+     DesignedActive,
+     SwitchOff,
+     {},
+     [](TAboutComp& c, const RecordingTray&) { EXPECT_FALSE(c.TryIconActive()); }},
     {"design mode: HideFromTaskBar only stored",
-     [](TAboutComp& c) { c.SetDesigning(true); },
+     Designed,
      [](TAboutComp& c) { c.SetHideFromTaskBar(true); },
      {},
-     [](TAboutComp& c, const RecordingShell&) { EXPECT_TRUE(c.HideFromTaskBar()); }},
-    {"design mode: a tooltip is cut and modifies an icon that is not there",
-     [](TAboutComp& c) {
-         c.SetDesigning(true);
-         c.SetTryIconActive(true);
-     },
+     [](TAboutComp& c, const RecordingTray& t) {
+         EXPECT_TRUE(c.HideFromTaskBar());
+         EXPECT_FALSE(t.EntryHidden());
+     }},
+    {"design mode: a tooltip is cut and finds no icon to change",
+     DesignedActive,
      [](TAboutComp& c) { c.SetTryIconToolTip(Long70); },
-     {"modify '" + std::string(62, 'x') + "'"},
-     [](TAboutComp&, const RecordingShell& s) { EXPECT_EQ(s.Calls[0].Data.hWnd, nullptr); }},
+     {},
+     [](TAboutComp& c, const RecordingTray&) {
+         EXPECT_EQ(c.TryIconToolTip(), std::string(62, 'x'));
+         EXPECT_EQ(c.TryIconData().ToolTip, std::string(62, 'x'));
+         EXPECT_FALSE(c.ModifyTryIcon());
+     }},
+    {"design mode: another icon is copied and finds no icon to change",
+     DesignedActive,
+     AssignOtherIcon,
+     {},
+     [](TAboutComp& c, const RecordingTray&) { EXPECT_EQ(c.TryIcon()->Data(), SmallIcon()); }},
 };
 
 // A failing case is named, not dumped as bytes.
@@ -255,543 +282,529 @@ void PrintTo(const SetterCase& c, std::ostream* os) { *os << c.Name; }
 
 class SetterRules : public TryIconTest, public ::testing::WithParamInterface<SetterCase> {};
 
-TEST_P(SetterRules, MakeTheseShellCalls) {
+TEST_P(SetterRules, AskTheTrayForThis) {
     const SetterCase& c = GetParam();
-    shell.Visible = c.AppVisible;
     c.Setup(*comp);
     Clear();
     c.Act(*comp);
     EXPECT_EQ(events, c.Expected);
-    c.Check(*comp, shell);
+    ExpectEntryCallsOnTheApplicationWindow();
+    c.Check(*comp, tray);
 }
 
 INSTANTIATE_TEST_SUITE_P(TryIcon, SetterRules, ::testing::ValuesIn(SetterCases), CaseName<SetterCase>);
 
-TEST_F(TryIconTest, AnEmptyTooltipOnAddPostsOneModifyEvenWhenTheAddFails) {
+// The update asked for while the icon is active is what ModifyTryIcon
+// answers: whether the area took it. Inactive, nothing is asked and the
+// answer is yes.
+TEST_F(TryIconTest, ModifyTryIconSaysWhetherTheAreaTookTheChange) {
+    EXPECT_TRUE(comp->ModifyTryIcon());
+    EXPECT_EQ(events, Events{});
+    comp->SetTryIconActive(true);
+    Clear();
+    EXPECT_TRUE(comp->ModifyTryIcon());
+    tray.AreaEnds();
+    Pump();
+    EXPECT_FALSE(comp->ModifyTryIcon());
+    EXPECT_EQ(tray.Names(), (std::vector<std::string>{"update", "hidden", "update"}));
+}
+
+// The tooltip request that showing an icon with an empty tooltip posts: one
+// update once the loop runs, whether or not an area took the icon; never a
+// second show.
+TEST_F(TryIconTest, AnEmptyTooltipOnShowPostsOneUpdateEvenWhenRefused) {
     struct Row {
         std::string Tip;
-        bool Accept;
+        bool Area;
+        Events OnShow;
         Events AfterLoop;
-    } rows[] = {{"", true, {"modify ''"}}, {"", false, {"modify ''"}}, {"set", true, {}}};
+    } rows[] = {
+        {"", true, {"hidden 1", "show ''"}, {"update ''"}},
+        // A refused icon gives the taskbar entry back at once.
+        {"", false, {"hidden 1", "show ''", "hidden 0"}, {"update ''"}},
+        {"set", true, {"hidden 1", "show 'set'"}, {}},
+        {"set", false, {"hidden 1", "show 'set'", "hidden 0"}, {}},
+    };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.Tip + (row.Accept ? " accepted" : " refused"));
+        SCOPED_TRACE("'" + row.Tip + "'" + (row.Area ? " taken" : " refused"));
         comp->SetTryIconActive(false);
         comp->SetTryIconToolTip(row.Tip);
+        if (row.Area)
+            tray.AreaComes();
+        else
+            tray.AreaEnds();
         Clear();
-        shell.Accept = row.Accept;
         comp->SetTryIconActive(true);
-        // A refused icon gives the taskbar entry back at once.
-        Events onAdd{"setwindowlong 128", "add '" + row.Tip + "'"};
-        if (!row.Accept) onAdd.push_back("setwindowlong 65536");
-        EXPECT_EQ(events, onAdd);
+        EXPECT_EQ(events, row.OnShow);
         events.clear();
         Pump();
         EXPECT_EQ(events, row.AfterLoop);
     }
 }
 
-// The taskbar entry goes for the icon only while the shell has the icon: a
-// refused icon (no notification area yet) leaves the entry and activation
-// changes alone, and the shell's TaskbarCreated, once a notification area
-// exists, adds it and applies both from then on, unless HideFromTaskBar was
-// set meanwhile.
+// The hidden window's procedure: the posted tooltip request applies the
+// tooltip again; the application's activation changes ask nothing of the
+// tray (its program's windows are the platform's to keep).
+TEST_F(TryIconTest, TheHiddenWindowAppliesTheTooltipRequestOnly) {
+    const struct {
+        const char* Name;
+        unsigned Msg;
+        std::uintptr_t WParam;
+        Events Expected;
+    } rows[] = {
+        {"the tooltip request", TAboutComp::WM_TRYICONTIP, 0, {"update 'tip'"}},
+        {"activation", WM_ACTIVATEAPP, 1, {}},
+        {"deactivation", WM_ACTIVATEAPP, 0, {}},
+        {"a message of the program's own", WM_USER + 7, 0, {}},
+    };
+    comp->SetTryIconToolTip("tip");
+    comp->SetTryIconActive(true);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        Clear();
+        ASSERT_TRUE(PostWindowMessage(comp->TryIconWindow(), row.Msg, row.WParam, 0));
+        Pump();
+        EXPECT_EQ(events, row.Expected);
+    }
+}
+
+// The taskbar entry goes for the icon only while an area has the icon: a
+// refused icon (no area yet) gives it back at once, and the area that takes
+// the icon later takes the entry away as if the icon had gone in at once,
+// unless HideFromTaskBar was set meanwhile.
 struct RefusedCase {
     const char* Name;
-    std::function<void(TAboutComp&, RecordingShell&)> Before;   // before the icon goes on
-    std::function<void(TAboutComp&, RecordingShell&)> Between;  // refused, before the area comes
-    Events OnRefusal;                                           // switching on, refused
-    Events OnArrival;                                           // TaskbarCreated, then accepted
-    bool HiddenAfter;  // activation changes hide the application window at the end
+    std::function<void(TAboutComp&)> Before;   // before the icon goes on
+    std::function<void(TAboutComp&)> Between;  // refused, before the area comes
+    Events OnRefusal;                          // switching on, refused
+    Events OnArrival;                          // an area comes, the loop runs
+    bool HiddenAfter;
 };
 
-void NoStep(TAboutComp&, RecordingShell&) {}
-
 const RefusedCase RefusedCases[] = {
-    {"the area comes later",
-     NoStep,
-     NoStep,
-     {"setwindowlong 128", "add 'tip'", "setwindowlong 65536"},
-     {"add 'tip'", "setwindowlong 128"},
-     true},
-    {"HideFromTaskBar set meanwhile stands",
-     NoStep,
-     [](TAboutComp& c, RecordingShell&) { c.SetHideFromTaskBar(false); },
-     {"setwindowlong 128", "add 'tip'", "setwindowlong 65536"},
-     {"add 'tip'"},
-     true},
-    {"hidden from the taskbar before: stays hidden",
-     [](TAboutComp& c, RecordingShell&) { c.SetHideFromTaskBar(true); },
-     NoStep,
-     {"add 'tip'"},
-     {"add 'tip'"},
-     true},
-    {"still refused when the area comes",
-     NoStep,
-     [](TAboutComp&, RecordingShell& s) { s.Accept = false; },
-     {"setwindowlong 128", "add 'tip'", "setwindowlong 65536"},
-     {"add 'tip'"},
-     false},
-    {"switched off before the area comes",
-     NoStep,
-     [](TAboutComp& c, RecordingShell&) { c.SetTryIconActive(false); },
-     {"setwindowlong 128", "add 'tip'", "setwindowlong 65536"},
+    {"an area comes later", Nothing, Nothing, {"hidden 1", "show 'tip'", "hidden 0"}, {"hidden 1"}, true},
+    {"HideFromTaskBar False meanwhile stands",
+     Nothing,
+     [](TAboutComp& c) { c.SetHideFromTaskBar(false); },
+     {"hidden 1", "show 'tip'", "hidden 0"},
      {},
      false},
+    {"HideFromTaskBar True meanwhile stands",
+     Nothing,
+     [](TAboutComp& c) { c.SetHideFromTaskBar(true); },
+     {"hidden 1", "show 'tip'", "hidden 0"},
+     {},
+     true},
+    {"hidden from the taskbar before: stays hidden",
+     [](TAboutComp& c) { c.SetHideFromTaskBar(true); },
+     Nothing,
+     {"show 'tip'"},
+     {},
+     true},
+    // Asked for although refused: the tray keeps it for the next area.
+    {"a tooltip set meanwhile is what the area shows",
+     Nothing,
+     [](TAboutComp& c) { c.SetTryIconToolTip("later"); },
+     {"hidden 1", "show 'tip'", "hidden 0"},
+     {"hidden 1"},
+     true},
+    {"switched off before the area comes", Nothing, SwitchOff, {"hidden 1", "show 'tip'", "hidden 0"}, {}, false},
+    {"switched off and on again before the area comes",
+     Nothing,
+     [](TAboutComp& c) {
+         c.SetTryIconActive(false);
+         c.SetTryIconActive(true);
+     },
+     {"hidden 1", "show 'tip'", "hidden 0"},
+     {"hidden 1"},
+     true},
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.Name; }
 
 class RefusedIcon : public TryIconTest, public ::testing::WithParamInterface<RefusedCase> {};
 
-TEST_P(RefusedIcon, KeepsTheTaskbarEntryUntilTheIconIsIn) {
+TEST_P(RefusedIcon, KeepsTheTaskbarEntryUntilAnAreaTakesIt) {
     const RefusedCase& c = GetParam();
     comp->SetTryIconToolTip("tip");
-    c.Before(*comp, shell);
+    c.Before(*comp);
+    tray.AreaEnds();
     Clear();
-    shell.Accept = false;
     comp->SetTryIconActive(true);
     EXPECT_EQ(events, c.OnRefusal);
-    const THandle wnd = comp->TryIconWindow();
-    // Refused: activation changes leave the application window alone.
-    Clear();
-    ASSERT_TRUE(PostWindowMessage(wnd, 28, 1, 0));
-    ASSERT_TRUE(PostWindowMessage(wnd, 28, 0, 0));
+    EXPECT_EQ(tray.EntryHidden(), comp->HideFromTaskBar());
+    events.clear();
     Pump();
-    EXPECT_EQ(events, Events{});
+    EXPECT_EQ(events, Events{}) << "still no area, yet something changed";
 
-    shell.Accept = true;
-    c.Between(*comp, shell);
+    c.Between(*comp);
     Clear();
-    TMessage created{RecordingShell::MessageNumber("TaskbarCreated"), 0, 0, 0};
-    if (comp->TryIconWindow())
-        ASSERT_TRUE(PostWindowMessage(comp->TryIconWindow(), created.Msg, 0, 0));
-    else
-        comp->TryIconWndProc(created);
+    tray.AreaComes();
     Pump();
     EXPECT_EQ(events, c.OnArrival);
-
-    Clear();
-    TMessage activate{28, 1, 0, 0};
-    if (comp->TryIconWindow())
-        ASSERT_TRUE(PostWindowMessage(comp->TryIconWindow(), 28, 1, 0));
-    else
-        comp->TryIconWndProc(activate);
-    Pump();
-    EXPECT_EQ(events, c.HiddenAfter ? Events{"showwindow 0"} : Events{});
+    EXPECT_EQ(comp->HideFromTaskBar(), c.HiddenAfter);
+    EXPECT_EQ(tray.EntryHidden(), c.HiddenAfter);
+    ExpectEntryCallsOnTheApplicationWindow();
+    if (comp->TryIconActive()) {
+        ASSERT_NE(tray.Newest(), nullptr);
+        EXPECT_TRUE(tray.Newest()->Placed);
+        EXPECT_EQ(tray.Newest()->Data.ToolTip, comp->TryIconData().ToolTip);
+    } else {
+        EXPECT_EQ(tray.IconsAlive(), 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(TryIcon, RefusedIcon, ::testing::ValuesIn(RefusedCases), CaseName<RefusedCase>);
 
-// A TaskbarCreated that finds the icon still there (sent by someone else):
-// the shell refuses the second add but still changes the icon, so the icon
-// counts as shown and activation changes go on hiding the application window.
-TEST_F(TryIconTest, AnIconStillThereAfterARefusedAddStaysShown) {
-    comp->SetTryIconToolTip("tip");
-    comp->SetTryIconActive(true);
-    Clear();
-    shell.RefuseAdds = true;
-    ASSERT_TRUE(PostWindowMessage(comp->TryIconWindow(), RecordingShell::MessageNumber("TaskbarCreated"), 0, 0));
-    Pump();
-    EXPECT_EQ(events, (Events{"add 'tip'", "modify 'tip'"}));
-    Clear();
-    ASSERT_TRUE(PostWindowMessage(comp->TryIconWindow(), 28, 0, 0));
-    Pump();
-    EXPECT_EQ(events, Events{"showwindow 0"});
-    // Refused both ways: gone, and the taskbar entry stays from now on.
-    shell.Accept = false;
-    ASSERT_TRUE(PostWindowMessage(comp->TryIconWindow(), RecordingShell::MessageNumber("TaskbarCreated"), 0, 0));
-    Pump();
-    Clear();
-    ASSERT_TRUE(PostWindowMessage(comp->TryIconWindow(), 28, 1, 0));
-    Pump();
-    EXPECT_EQ(events, Events{});
-}
-
-// The icon leaves its notification area: a TaskbarCreated whose add the
-// shell refuses, with no icon left to change. What the icon hid comes back
-// (the taskbar entry switching it on took away, the application window an
-// activation change hid) and activation changes hide nothing; the next
-// notification area takes the icon and the rules apply again.
+// The icon leaves its area (a panel or desktop shell that ends). The taskbar
+// entry the switching on took away comes back; changes still go to the
+// icon, for the next area to show; the next area takes the icon (the tray's
+// work: no second show) and the entry goes again, unless HideFromTaskBar was
+// set after the icon went in.
 struct LeavingCase {
     const char* Name;
-    std::function<void(TAboutComp&)> After;  // after the icon went in
-    bool ActivatedBefore;                    // an activation change hid the application window
+    std::function<void(TAboutComp&)> Setup;     // ends with the icon in its area
+    std::function<void(TAboutComp&)> WhileOut;  // out of the area
     Events OnLeaving;
     Events OnReturn;
+    bool HiddenAfter;
+    Events OnLeavingAgain;
 };
 
-void NoChange(TAboutComp&) {}
+void ActivateWithTip(TAboutComp& c) {
+    c.SetTryIconToolTip("tip");
+    c.SetTryIconActive(true);
+}
 
 const LeavingCase LeavingCases[] = {
-    {"the entry and the window come back",
-     NoChange,
+    {"the entry comes back, and goes again with the next area",
+     ActivateWithTip,
+     Nothing,
+     {"hidden 0"},
+     {"hidden 1"},
      true,
-     {"add 'tip'", "modify 'tip'", "setwindowlong 65536", "showwindow 8"},
-     {"add 'tip'", "showwindow 0", "setwindowlong 128", "showwindow 8"}},
-    {"nothing hidden by an activation change",
-     NoChange,
+     {"hidden 0"}},
+    {"HideFromTaskBar False after the icon went in stands",
+     [](TAboutComp& c) {
+         ActivateWithTip(c);
+         c.SetHideFromTaskBar(false);
+     },
+     Nothing,
+     {},
+     {},
      false,
-     {"add 'tip'", "modify 'tip'", "setwindowlong 65536"},
-     {"add 'tip'", "setwindowlong 128"}},
-    {"HideFromTaskBar False after the icon: the window only",
-     [](TAboutComp& c) { c.SetHideFromTaskBar(false); },
+     {}},
+    {"HideFromTaskBar True after the icon went in stands",
+     [](TAboutComp& c) {
+         ActivateWithTip(c);
+         c.SetHideFromTaskBar(true);
+     },
+     Nothing,
+     {},
+     {},
      true,
-     {"add 'tip'", "modify 'tip'", "showwindow 8"},
-     {"add 'tip'"}},
-    {"HideFromTaskBar True after the icon stands",
+     {}},
+    {"hidden from the taskbar before the icon: stays hidden",
+     [](TAboutComp& c) {
+         c.SetHideFromTaskBar(true);
+         ActivateWithTip(c);
+     },
+     Nothing,
+     {},
+     {},
+     true,
+     {}},
+    {"HideFromTaskBar True while out stands",
+     ActivateWithTip,
      [](TAboutComp& c) { c.SetHideFromTaskBar(true); },
+     {"hidden 0"},
+     {},
      true,
-     {"add 'tip'", "modify 'tip'", "showwindow 8"},
-     {"add 'tip'"}},
+     {}},
+    {"HideFromTaskBar False while out stands",
+     ActivateWithTip,
+     [](TAboutComp& c) { c.SetHideFromTaskBar(false); },
+     {"hidden 0"},
+     {},
+     false,
+     {}},
 };
 
 void PrintTo(const LeavingCase& c, std::ostream* os) { *os << c.Name; }
 
-class LeavingIcon : public TryIconTest, public ::testing::WithParamInterface<LeavingCase> {
-protected:
-    void Created() { ASSERT_TRUE(PostWindowMessage(comp->TryIconWindow(), Msg("TaskbarCreated"), 0, 0)); }
-    static unsigned Msg(const char* name) { return RecordingShell::MessageNumber(name); }
-    Events ActivationChange() {
-        Clear();
-        EXPECT_TRUE(PostWindowMessage(comp->TryIconWindow(), 28, 0, 0));
-        Pump();
-        return events;
-    }
-};
+class LeavingIcon : public TryIconTest, public ::testing::WithParamInterface<LeavingCase> {};
 
-TEST_P(LeavingIcon, GivesBackWhatItHidUntilItIsInAgain) {
+TEST_P(LeavingIcon, GivesBackTheEntryUntilTheNextAreaTakesIt) {
     const LeavingCase& c = GetParam();
-    comp->SetTryIconToolTip("tip");
-    comp->SetTryIconActive(true);
-    c.After(*comp);
-    if (c.ActivatedBefore) {
-        ASSERT_EQ(ActivationChange(), Events{"showwindow 0"});
-    }
-
+    c.Setup(*comp);
     Clear();
-    shell.Accept = false;
-    Created();
+    tray.AreaEnds();
     Pump();
     EXPECT_EQ(events, c.OnLeaving);
-    EXPECT_EQ(ActivationChange(), Events{}) << "out of the notification area an activation change still hid the window";
-    // Still no notification area: nothing more comes back, nothing is hidden.
-    Clear();
-    Created();
-    Pump();
-    EXPECT_EQ(events, Events{"add 'tip'"});
+    EXPECT_EQ(tray.EntryHidden(), comp->HideFromTaskBar());
 
-    shell.Accept = true;
     Clear();
-    Created();
+    comp->SetTryIconToolTip("while out");
+    EXPECT_EQ(events, Events{"update 'while out'"});
+    c.WhileOut(*comp);
+    // Still no area: nothing more comes back.
+    Clear();
+    tray.AreaEnds();
+    Pump();
+    EXPECT_EQ(events, Events{});
+
+    tray.AreaComes();
     Pump();
     EXPECT_EQ(events, c.OnReturn);
-    EXPECT_EQ(ActivationChange(), Events{"showwindow 0"}) << "in again, activation changes no longer hide the window";
+    EXPECT_EQ(comp->HideFromTaskBar(), c.HiddenAfter);
+    EXPECT_EQ(tray.EntryHidden(), c.HiddenAfter);
+    EXPECT_EQ(tray.IconsMade, 1);
+    ASSERT_NE(tray.Newest(), nullptr);
+    EXPECT_TRUE(tray.Newest()->Placed);
+    EXPECT_EQ(tray.Newest()->Data.ToolTip, "while out");
+
+    // In again, the rules apply again.
+    Clear();
+    tray.AreaEnds();
+    Pump();
+    EXPECT_EQ(events, c.OnLeavingAgain);
+    ExpectEntryCallsOnTheApplicationWindow();
 }
 
 INSTANTIATE_TEST_SUITE_P(TryIcon, LeavingIcon, ::testing::ValuesIn(LeavingCases), CaseName<LeavingCase>);
 
-// Switched off while out of the notification area: the taskbar entry is
-// there already, and a later notification area gets no icon.
-TEST_F(TryIconTest, SwitchedOffWhileOutOfTheAreaAddsNothingLater) {
-    comp->SetTryIconToolTip("tip");
-    comp->SetTryIconActive(true);
-    shell.Accept = false;
-    ASSERT_TRUE(PostWindowMessage(comp->TryIconWindow(), RecordingShell::MessageNumber("TaskbarCreated"), 0, 0));
-    Pump();
-    Clear();
-    comp->SetTryIconActive(false);
-    EXPECT_EQ(events, Events{"delete 'tip'"});
-    shell.Accept = true;
-    Clear();
-    TMessage created{RecordingShell::MessageNumber("TaskbarCreated"), 0, 0, 0};
-    comp->TryIconWndProc(created);
-    Pump();
-    EXPECT_EQ(events, Events{});
-}
-
-struct WndProcCase {
-    const char* Name;
-    unsigned Msg;
-    std::uintptr_t WParam;
-    std::intptr_t LParam;
-    bool Handlers;
-    Events Expected;
-};
-
-const WndProcCase WndProcCases[] = {
-    {"activation hides the application window", 28, 1, 0, true, {"showwindow 0"}},
-    {"deactivation hides it too", 28, 0, 0, true, {"showwindow 0"}},
-    {"left click runs the handler, then shows", 1025, 0, 514, true, {"onclick", "showwindow 1"}},
-    {"left click without a handler still shows", 1025, 0, 514, false, {"showwindow 1"}},
-    {"right click hands over the cursor position",
-     1025,
-     0,
-     517,
-     true,
-     {"getcursorpos", "onrightclick 321 45 right noshift"}},
-    {"right click without a handler asks for nothing", 1025, 0, 517, false, {}},
-    {"other mouse messages are ignored", 1025, 0, 512, true, {}},
-    {"the tip message applies the tooltip again", 1026, 0, 0, true, {"modify 'tip'"}},
-};
-
-class WindowProcedure : public TryIconTest, public ::testing::WithParamInterface<WndProcCase> {};
-
-TEST_P(WindowProcedure, Reacts) {
-    const WndProcCase& c = GetParam();
-    comp->SetTryIconToolTip("tip");
-    comp->SetTryIconActive(true);
-    shell.Cursor = {321, 45};
-    if (c.Handlers) {
-        comp->TryIconOnClick = [this](TObject* sender) {
-            EXPECT_EQ(sender, comp);
-            events.push_back("onclick");
-        };
-        comp->TryIconOnRightClick = [this](TObject* sender, TMouseButton b, TShiftState s, int x, int y) {
-            EXPECT_EQ(sender, comp);
-            events.push_back("onrightclick " + std::to_string(x) + " " + std::to_string(y) +
-                             (b == TMouseButton::mbRight ? " right" : " other") + (s.Empty() ? " noshift" : " shift"));
-        };
-    }
-    Clear();
-    ASSERT_TRUE(PostWindowMessage(comp->TryIconWindow(), c.Msg, c.WParam, c.LParam));
-    Pump();
-    EXPECT_EQ(events, c.Expected);
-}
-
-// Activation changes hide the application window only while the icon is
-// active and the component is not being designed. The hidden window goes
-// with the icon, so these reach the window procedure directly.
-TEST_F(TryIconTest, ActivationChangesAreIgnoredWithoutAnActiveIcon) {
-    const struct {
-        const char* Name;
-        std::function<void(TAboutComp&)> Setup;
-    } rows[] = {
-        {"icon switched off",
-         [this](TAboutComp& c) {
-             c.SetTryIconActive(true);
-             THandle wnd = c.TryIconWindow();
-             c.SetTryIconActive(false);
-             EXPECT_FALSE(PostWindowMessage(wnd, 28, 1, 0));  // the hidden window is gone
-             Pump();
-         }},
-        {"design mode, icon stored as active",
-         [](TAboutComp& c) {
-             c.SetDesigning(true);
-             c.SetTryIconActive(true);
-         }},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.Name);
-        comp->SetDesigning(false);
-        comp->SetTryIconActive(false);
-        row.Setup(*comp);
-        Clear();
-        for (std::uintptr_t active : {1u, 0u}) {
-            TMessage m{28, active, 0, 0};
-            comp->TryIconWndProc(m);
-        }
-        Pump();
-        EXPECT_EQ(events, Events{});
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(TryIcon, WindowProcedure, ::testing::ValuesIn(WndProcCases), CaseName<WndProcCase>);
-
-// The shell's TaskbarCreated: its notification area is new, so an active
-// icon is added again with the image and tooltip of the moment, and the
-// taskbar entry is left as it is. The message goes through the real hidden
-// window where there is one; otherwise straight to the window procedure.
-struct TaskbarCreatedCase {
+// A shell that restarts: the area ends and the next one comes before the
+// loop runs. The owner hears that its icon went and came back, in that
+// order; the tray shows it as it is now, and no second show is asked.
+struct RestartCase {
     const char* Name;
     std::function<void(TAboutComp&)> Setup;
-    std::string Message;  // the name whose registered number arrives
     Events Expected;
-    bool AppVisible = false;
+    bool HiddenAfter;
 };
 
 void ActivateThenChange(TAboutComp& c) {
     c.SetTryIconToolTip("first");
     c.SetTryIconActive(true);
     c.SetTryIconToolTip("later");
-    TIcon other;
-    other.SetData(SmallIcon());
-    c.SetTryIcon(&other);
+    AssignOtherIcon(c);
 }
 
-const TaskbarCreatedCase TaskbarCreatedCases[] = {
-    {"active: added again as it is now", ActivateThenChange, "TaskbarCreated", {"add 'later'"}},
-    {"active on a shown application window: added, window left alone",
-     ActivateThenChange,
-     "TaskbarCreated",
-     {"add 'later'"},
-     true},
-    {"active, taskbar entry given back meanwhile: added, entry stays",
+const RestartCase RestartCases[] = {
+    {"active: the entry comes back and goes again", ActivateThenChange, {"hidden 0", "hidden 1"}, true},
+    {"active, the entry given back meanwhile: it stays",
      [](TAboutComp& c) {
          ActivateThenChange(c);
          c.SetHideFromTaskBar(false);
      },
-     "TaskbarCreated",
-     {"add 'later'"},
-     true},
-    {"active with an empty tooltip: added, then the tip message modifies",
-     Activate,
-     "TaskbarCreated",
-     {"add ''", "modify ''"}},
-    {"active: another registered message is not it", ActivateThenChange, "TaskbarChanged", {}},
-    {"inactive again",
+     {},
+     false},
+    {"switched off again",
      [](TAboutComp& c) {
          c.SetTryIconActive(true);
          c.SetTryIconActive(false);
      },
-     "TaskbarCreated",
-     {}},
-    {"never active", Nothing, "TaskbarCreated", {}},
-    {"design mode, active stored",
-     [](TAboutComp& c) {
-         c.SetDesigning(true);
-         c.SetTryIconActive(true);
-     },
-     "TaskbarCreated",
-     {}},
+     {},
+     false},
+    {"never active", Nothing, {}, false},
+    {"design mode, stored as active", DesignedActive, {}, false},
 };
 
-void PrintTo(const TaskbarCreatedCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const RestartCase& c, std::ostream* os) { *os << c.Name; }
 
-class TaskbarCreated : public TryIconTest, public ::testing::WithParamInterface<TaskbarCreatedCase> {};
+class AreaRestart : public TryIconTest, public ::testing::WithParamInterface<RestartCase> {};
 
-TEST_P(TaskbarCreated, AddsAnActiveIconAgain) {
-    const TaskbarCreatedCase& c = GetParam();
-    shell.Visible = c.AppVisible;
+TEST_P(AreaRestart, TheIconGoesAndComesBack) {
+    const RestartCase& c = GetParam();
     c.Setup(*comp);
     Clear();
-    const std::intptr_t style = shell.ExStyle;
-    const bool visible = shell.Visible;
-    TMessage m;
-    m.Msg = RecordingShell::MessageNumber(c.Message);
-    if (comp->TryIconWindow()) {
-        ASSERT_TRUE(PostWindowMessage(comp->TryIconWindow(), m.Msg, 0, 0));
-        Pump();
-    } else {
-        comp->TryIconWndProc(m);
-        Pump();
-    }
+    tray.AreaEnds();
+    tray.AreaComes();
+    Pump();
     EXPECT_EQ(events, c.Expected);
-    EXPECT_EQ(shell.ExStyle, style);
-    EXPECT_EQ(shell.Visible, visible);
-    if (!shell.Calls.empty() && shell.Calls[0].What == "add") {
-        const os::NotifyIconData& d = shell.Calls[0].Data;
-        EXPECT_EQ(d.hWnd, comp->TryIconWindow());
-        EXPECT_TRUE(shell.Calls[0].WindowAlive);
-        EXPECT_EQ(d.uFlags, 7u);
-        EXPECT_EQ(d.uCallbackMessage, 1025u);
-        EXPECT_EQ(d.hIcon, comp->TryIcon()->Handle());
+    EXPECT_EQ(tray.EntryHidden(), c.HiddenAfter);
+    if (comp->TryIconActive() && !comp->ComponentState().Contains(TComponentStateFlag::csDesigning)) {
+        ASSERT_NE(tray.Newest(), nullptr);
+        EXPECT_TRUE(tray.Newest()->Placed);
+        EXPECT_EQ(tray.Newest()->Data.ToolTip, "later");
+        ASSERT_NE(comp->TryIcon()->Handle(), nullptr);
+        EXPECT_EQ(tray.Newest()->Data.Image, comp->TryIcon()->Handle());
+    } else {
+        EXPECT_EQ(tray.IconsAlive(), 0u);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(TryIcon, TaskbarCreated, ::testing::ValuesIn(TaskbarCreatedCases),
-                         CaseName<TaskbarCreatedCase>);
+INSTANTIATE_TEST_SUITE_P(TryIcon, AreaRestart, ::testing::ValuesIn(RestartCases), CaseName<RestartCase>);
 
-TEST_F(TryIconTest, AsksForTheShellsMessageWhenTheIconGoesOn) {
+// Clicks on the icon, raised by the tray from the loop. A left click runs
+// the handler and, with or without one, brings the program back; a right
+// click hands its handler the place the click was at.
+struct ClickCase {
+    const char* Name;
+    bool Handlers;
+    std::function<void(RecordingTray&)> Raise;
+    Events Expected;
+    bool SwitchedOffBeforeTheLoop = false;
+};
+
+void LeftClick(RecordingTray& t) { t.Click(os::TrayButton::Left, {5, 6}); }
+void RightClick(RecordingTray& t) { t.Click(os::TrayButton::Right, {321, 45}); }
+
+const ClickCase ClickCases[] = {
+    {"left click runs the handler, then brings the program back", true, LeftClick, {"onclick", "bringback"}},
+    {"left click without a handler still brings the program back", false, LeftClick, {"bringback"}},
+    {"right click hands over the place the click was at", true, RightClick, {"onrightclick 321 45 right noshift"}},
+    {"right click without a handler asks for nothing", false, RightClick, {}},
+    {"two right clicks, each at its own place",
+     true,
+     [](RecordingTray& t) {
+         t.Click(os::TrayButton::Right, {10, 20});
+         t.Click(os::TrayButton::Right, {-30, 40});
+     },
+     {"onrightclick 10 20 right noshift", "onrightclick -30 40 right noshift"}},
+    {"middle click is ignored",
+     true,
+     [](RecordingTray& t) {
+         t.Click(os::TrayButton::Middle, {1, 2});
+     },
+     {}},
+    {"a double click adds nothing to its clicks",
+     true,
+     [](RecordingTray& t) {
+         t.DoubleClick(os::TrayButton::Left, {1, 2});
+         t.DoubleClick(os::TrayButton::Right, {1, 2});
+     },
+     {}},
+    {"a click that comes after the icon went off does nothing", true, LeftClick, {"hidden 0", "remove"}, true},
+};
+
+void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.Name; }
+
+class Clicks : public TryIconTest, public ::testing::WithParamInterface<ClickCase> {};
+
+TEST_P(Clicks, ReachTheHandlers) {
+    const ClickCase& c = GetParam();
+    comp->SetTryIconToolTip("tip");
     comp->SetTryIconActive(true);
-    EXPECT_EQ(shell.Registered, (std::vector<std::string>{"TaskbarCreated"}));
+    if (c.Handlers) LogClicks();
+    Clear();
+    c.Raise(tray);
+    EXPECT_EQ(events, Events{}) << "a click arrived before the loop ran";
+    if (c.SwitchedOffBeforeTheLoop) comp->SetTryIconActive(false);
+    Pump();
+    EXPECT_EQ(events, c.Expected);
+    ExpectEntryCallsOnTheApplicationWindow();
 }
 
-// Switching the icon off must leave the program reachable: when an
-// activation change hid the application window and no left click showed it
-// since, it is shown again, unactivated and as it was (SW_SHOWNA, 8). A
-// window that is shown at the time gets its new style hidden and shown again
-// around the change.
-TEST_F(TryIconTest, SwitchingOffShowsAnApplicationWindowTheIconHid) {
-    struct Row {
+INSTANTIATE_TEST_SUITE_P(TryIcon, Clicks, ::testing::ValuesIn(ClickCases), CaseName<ClickCase>);
+
+// A click's handler may switch the icon off, which destroys the icon that
+// raised the click; a left click still brings the program back after it.
+TEST_F(TryIconTest, AHandlerMaySwitchTheIconOff) {
+    const struct {
         const char* Name;
-        std::vector<std::pair<unsigned, std::intptr_t>> Before;  // message, LParam
+        os::TrayButton Button;
         Events Expected;
     } rows[] = {
-        {"no activation change", {}, {"setwindowlong 65536", "delete 'tip'"}},
-        {"an activation change", {{28, 0}}, {"setwindowlong 65536", "showwindow 8", "delete 'tip'"}},
-        {"a left click after it",
-         {{28, 0}, {1025, 514}},
-         {"showwindow 0", "setwindowlong 65536", "showwindow 8", "delete 'tip'"}},
-        {"an activation change after a click",
-         {{1025, 514}, {28, 0}},
-         {"setwindowlong 65536", "showwindow 8", "delete 'tip'"}},
+        {"left", os::TrayButton::Left, {"hidden 0", "remove", "bringback"}},
+        {"right", os::TrayButton::Right, {"hidden 0", "remove"}},
     };
-    for (const Row& row : rows) {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
-        shell.Visible = false;
-        comp->SetTryIconToolTip("tip");
         comp->SetTryIconActive(true);
-        for (const auto& m : row.Before) ASSERT_TRUE(PostWindowMessage(comp->TryIconWindow(), m.first, 1, m.second));
+        comp->TryIconOnClick = [this](TObject*) { comp->SetTryIconActive(false); };
+        comp->TryIconOnRightClick = [this](TObject*, TMouseButton, TShiftState, int, int) {
+            comp->SetTryIconActive(false);
+        };
+        Clear();
+        tray.Click(row.Button, {1, 1});
+        Pump();
+        EXPECT_EQ(events, row.Expected);
+        EXPECT_EQ(comp->TryIconWindow(), nullptr);
+        EXPECT_EQ(comp->TryIconObject(), nullptr);
+        EXPECT_EQ(tray.IconsAlive(), 0u);
+        EXPECT_FALSE(tray.EntryHidden());
+    }
+}
+
+// Switching the icon off sets HideFromTaskBar False, whoever hid the entry,
+// and removes the icon, wherever it is; a later area gets no icon, and
+// switching on again starts afresh.
+TEST_F(TryIconTest, SwitchingOffGivesTheEntryBackAndRemovesTheIcon) {
+    const struct {
+        const char* Name;
+        std::function<void(TAboutComp&, RecordingTray&)> Setup;
+        Events Expected;
+    } rows[] = {
+        {"in its area", [](TAboutComp& c, RecordingTray&) { ActivateWithTip(c); }, {"hidden 0", "remove"}},
+        {"hidden by hand as well",
+         [](TAboutComp& c, RecordingTray&) {
+             c.SetHideFromTaskBar(true);
+             ActivateWithTip(c);
+         },
+         {"hidden 0", "remove"}},
+        {"the entry given back by hand",
+         [](TAboutComp& c, RecordingTray&) {
+             ActivateWithTip(c);
+             c.SetHideFromTaskBar(false);
+         },
+         {"remove"}},
+        {"refused: the entry is back already",
+         [](TAboutComp& c, RecordingTray& t) {
+             t.AreaEnds();
+             ActivateWithTip(c);
+         },
+         {"remove"}},
+        {"out of its area: the entry is back already",
+         [](TAboutComp& c, RecordingTray& t) {
+             ActivateWithTip(c);
+             t.AreaEnds();
+         },
+         {"remove"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        row.Setup(*comp, tray);
         Clear();
         comp->SetTryIconActive(false);
         EXPECT_EQ(events, row.Expected);
-        for (const RecordingShell::Call& c : shell.Calls)
-            if (c.What == "showwindow") {
-                EXPECT_EQ(c.Window, Application->Handle());
-            }
-        // Once shown, a second round starts afresh.
+        EXPECT_FALSE(comp->HideFromTaskBar());
+        EXPECT_FALSE(tray.EntryHidden());
+        EXPECT_EQ(comp->TryIconWindow(), nullptr);
+        EXPECT_EQ(comp->TryIconObject(), nullptr);
+        EXPECT_EQ(tray.IconsAlive(), 0u);
+        ExpectEntryCallsOnTheApplicationWindow();
+
         Clear();
-        Events again;
-        auto restyle = [&](const std::string& style) {
-            if (shell.Visible) again.push_back("showwindow 0");
-            again.push_back("setwindowlong " + style);
-            if (shell.Visible) again.push_back("showwindow 8");
-        };
-        restyle("128");
-        again.push_back("add 'tip'");
-        restyle("65536");
-        again.push_back("delete 'tip'");
+        tray.AreaComes();
+        Pump();
+        EXPECT_EQ(events, Events{}) << "the next area still changed something";
         comp->SetTryIconActive(true);
         comp->SetTryIconActive(false);
-        EXPECT_EQ(events, again);
+        EXPECT_EQ(events, (Events{"hidden 1", "show 'tip'", "hidden 0", "remove"}));
+        Clear();
     }
-}
-
-// On Windows showing the application window on a left click activates the
-// program, and the WM_ACTIVATEAPP that comes inside that ShowWindow hides it
-// again: switching the icon off must still show it.
-TEST_F(TryIconTest, AnActivationInsideTheClicksShowStillCounts) {
-    comp->SetTryIconToolTip("tip");
-    comp->SetTryIconActive(true);
-    shell.DuringShowWindow = [this](int command) {
-        if (command != SW_SHOWNORMAL) return;
-        TMessage m;
-        m.Msg = 28;
-        m.WParam = 1;
-        comp->TryIconWndProc(m);
-    };
-    Clear();
-    ASSERT_TRUE(PostWindowMessage(comp->TryIconWindow(), 1025, 0, 514));
-    Pump();
-    ASSERT_EQ(events, (Events{"showwindow 1", "showwindow 0"}));
-    shell.DuringShowWindow = nullptr;
-    events.clear();
-    comp->SetTryIconActive(false);
-    EXPECT_EQ(events, (Events{"setwindowlong 65536", "showwindow 8", "delete 'tip'"}));
-    EXPECT_TRUE(shell.Visible);
-}
-
-TEST_F(TryIconTest, AHandlerMaySwitchTheIconOff) {
-    comp->SetTryIconActive(true);
-    comp->TryIconOnRightClick = [this](TObject*, TMouseButton, TShiftState, int, int) {
-        comp->SetTryIconActive(false);
-    };
-    Clear();
-    ASSERT_TRUE(PostWindowMessage(comp->TryIconWindow(), 1025, 0, 517));
-    Pump();
-    EXPECT_EQ(events, (Events{"getcursorpos", "setwindowlong 65536", "delete ''"}));
-    EXPECT_EQ(comp->TryIconWindow(), nullptr);
 }
 
 TEST_F(TryIconTest, DestructionRemovesAnActiveIconOnly) {
     struct Row {
-        bool Designing, Active;
+        bool Designing, Active, Area;
         Events Expected;
-    } rows[] = {{false, true, {"delete 'tip'"}}, {false, false, {}}, {true, true, {}}};
+    } rows[] = {
+        {false, true, true, {"remove"}},
+        {false, true, false, {"remove"}},
+        {false, false, true, {}},
+        {true, true, true, {}},
+    };
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(row.Designing ? "designing " : "") + (row.Active ? "active" : "inactive"));
+        SCOPED_TRACE(std::string(row.Designing ? "designing " : "") + (row.Active ? "active" : "inactive") +
+                     (row.Area ? "" : ", refused"));
+        if (row.Area)
+            tray.AreaComes();
+        else
+            tray.AreaEnds();
         auto* c = new TAboutComp(nullptr);
-        c->SetShell(&shell);
+        c->SetTray(&tray);
         c->SetDesigning(row.Designing);
         c->SetTryIconToolTip("tip");
         c->SetTryIconActive(row.Active);
@@ -799,20 +812,21 @@ TEST_F(TryIconTest, DestructionRemovesAnActiveIconOnly) {
         Clear();
         delete c;
         EXPECT_EQ(events, row.Expected);
+        EXPECT_EQ(tray.IconsAlive(), 0u);
         if (wnd) {
-            EXPECT_FALSE(PostWindowMessage(wnd, 0, 0, 0));
+            EXPECT_FALSE(PostWindowMessage(wnd, 0, 0, 0)) << "the hidden window outlived the component";
         }
     }
 }
 
 // ---- stored form data ----
 
-RecordingShell* StoredShell = nullptr;
+RecordingTray* StoredTray = nullptr;
 
-// Gets the recording shell before the stored values arrive.
+// Gets the recording tray before the stored values arrive.
 class TTestAboutComp : public TAboutComp {
 public:
-    explicit TTestAboutComp(TComponent* AOwner) : TAboutComp(AOwner) { SetShell(StoredShell); }
+    explicit TTestAboutComp(TComponent* AOwner) : TAboutComp(AOwner) { SetTray(StoredTray); }
 };
 
 class TTrayRoot : public TComponent {
@@ -834,51 +848,70 @@ std::string StoredForm(const std::string& props) {
     return "object Root: TTrayRoot\n  object AboutComp: TTestAboutComp\n" + props + "  end\nend\n";
 }
 
+void RegisterStoredClasses() {
+    TAboutComp::Register();
+    RegisterClassInfo<TTestAboutComp>("TTestAboutComp", "TAboutComp");
+    RegisterClassInfo<TTrayRoot>("TTrayRoot", "TComponent");
+}
+
+// The values apply in the stored order: TryIconActive, TryIcon,
+// TryIconToolTip, HideFromTaskBar. An icon switched on shows before its
+// image and tooltip are read; the posted tooltip request brings both once
+// the loop runs. HideFromTaskBar, read last, decides the entry.
 struct StoredCase {
     const char* Name;
     std::string Props;
     Events WhileRead;
     Events AfterLoop;
-    std::intptr_t FinalStyle;
+    bool FinalHidden;
+    bool Area = true;
 };
+
+const std::string ActiveWithTip =
+    "    TryIconActive = True\n    TryIcon.Data = {" + IconHex + "}\n    TryIconToolTip = 'Stored tip'\n";
 
 const StoredCase StoredCases[] = {
     {"active with image and tooltip",
-     "    TryIconActive = True\n    TryIcon.Data = {" + IconHex +
-         "}\n    TryIconToolTip = 'Stored tip'\n    HideFromTaskBar = False\n",
-     {"setwindowlong 128", "add ''", "modify 'Stored tip'", "setwindowlong 65536"},
-     {"modify 'Stored tip'"},
-     0x10000},
+     ActiveWithTip + "    HideFromTaskBar = False\n",
+     {"hidden 1", "show ''", "update 'Stored tip'", "hidden 0"},
+     {"update 'Stored tip'"},
+     false},
     {"active with image, no tooltip",
      "    TryIconActive = True\n    TryIcon.Data = {" + IconHex + "}\n    HideFromTaskBar = False\n",
-     {"setwindowlong 128", "add ''", "setwindowlong 65536"},
-     {"modify ''"},
-     0x10000},
+     {"hidden 1", "show ''", "hidden 0"},
+     {"update ''"},
+     false},
     {"active and hidden from the taskbar",
-     "    TryIconActive = True\n    TryIcon.Data = {" + IconHex +
-         "}\n    TryIconToolTip = 'Stored tip'\n    HideFromTaskBar = True\n",
-     {"setwindowlong 128", "add ''", "modify 'Stored tip'"},
-     {"modify 'Stored tip'"},
-     0x80},
-    {"only hidden from the taskbar",
-     "    TryIconActive = False\n    HideFromTaskBar = True\n",
-     {"setwindowlong 128"},
-     {},
-     0x80},
-    {"both off", "    TryIconActive = False\n    HideFromTaskBar = False\n", {}, {}, 0},
+     ActiveWithTip + "    HideFromTaskBar = True\n",
+     {"hidden 1", "show ''", "update 'Stored tip'"},
+     {"update 'Stored tip'"},
+     true},
+    {"active with no area",
+     ActiveWithTip + "    HideFromTaskBar = False\n",
+     {"hidden 1", "show ''", "hidden 0", "update 'Stored tip'"},
+     {"update 'Stored tip'"},
+     false,
+     false},
+    {"active and hidden with no area",
+     ActiveWithTip + "    HideFromTaskBar = True\n",
+     {"hidden 1", "show ''", "hidden 0", "update 'Stored tip'", "hidden 1"},
+     {"update 'Stored tip'"},
+     true,
+     false},
+    {"only hidden from the taskbar", "    TryIconActive = False\n    HideFromTaskBar = True\n", {"hidden 1"}, {}, true},
+    {"both off", "    TryIconActive = False\n    HideFromTaskBar = False\n", {}, {}, false},
 };
 
 class StoredData : public ::testing::TestWithParam<StoredCase> {};
 
 TEST_P(StoredData, AppliesInStoredOrder) {
     const StoredCase& c = GetParam();
-    TAboutComp::Register();
-    RegisterClassInfo<TTestAboutComp>("TTestAboutComp", "TAboutComp");
-    RegisterClassInfo<TTrayRoot>("TTrayRoot", "TComponent");
+    RegisterStoredClasses();
     Events events;
-    RecordingShell shell;
-    shell.Events = &events;
-    StoredShell = &shell;
+    RecordingTray tray;
+    tray.Events = &events;
+    if (!c.Area) tray.AreaEnds();
+    StoredTray = &tray;
     TTrayRoot root(nullptr);
     TAboutComp* comp = nullptr;
     TFormBindings b;
@@ -889,31 +922,27 @@ TEST_P(StoredData, AppliesInStoredOrder) {
     events.clear();
     Pump();
     EXPECT_EQ(events, c.AfterLoop);
-    EXPECT_EQ(shell.ExStyle, c.FinalStyle);
+    EXPECT_EQ(tray.EntryHidden(), c.FinalHidden);
+    EXPECT_EQ(comp->HideFromTaskBar(), c.FinalHidden);
     if (comp->TryIconActive()) {
-        // Added before the image was read; the last change carries it.
-        EXPECT_EQ(shell.Calls[1].Data.hIcon, nullptr);
-        EXPECT_NE(shell.Calls.back().Data.hIcon, nullptr);
+        // Shown before the image was read; the last update carries it.
+        EXPECT_EQ(tray.Calls[1].Data.Image, nullptr);
+        ASSERT_NE(comp->TryIcon()->Handle(), nullptr);
+        EXPECT_EQ(tray.Calls.back().Data.Image, comp->TryIcon()->Handle());
         EXPECT_EQ(comp->TryIcon()->Data(), SmallIcon());
+        ASSERT_NE(tray.Newest(), nullptr);
+        EXPECT_EQ(tray.Newest()->Data.Image, comp->TryIcon()->Handle());
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(TryIcon, StoredData, ::testing::ValuesIn(StoredCases),
-                         [](const ::testing::TestParamInfo<StoredCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.Name; *p; ++p)
-                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(TryIcon, StoredData, ::testing::ValuesIn(StoredCases), CaseName<StoredCase>);
 
 TEST(StoredDataDesign, ADesignedFormOnlyStores) {
-    TAboutComp::Register();
-    RegisterClassInfo<TTestAboutComp>("TTestAboutComp", "TAboutComp");
-    RegisterClassInfo<TTrayRoot>("TTrayRoot", "TComponent");
+    RegisterStoredClasses();
     Events events;
-    RecordingShell shell;
-    shell.Events = &events;
-    StoredShell = &shell;
+    RecordingTray tray;
+    tray.Events = &events;
+    StoredTray = &tray;
     TTrayRoot root(nullptr);
     root.SetDesigning(true);
     TAboutComp* comp = nullptr;
@@ -922,6 +951,8 @@ TEST(StoredDataDesign, ADesignedFormOnlyStores) {
     ReadComponentRes(&root, StoredForm("    TryIconActive = True\n    HideFromTaskBar = True\n"), b);
     Pump();
     EXPECT_EQ(events, Events{});
+    EXPECT_EQ(tray.IconsMade, 0);
+    ASSERT_NE(comp, nullptr);
     EXPECT_TRUE(comp->TryIconActive());
     EXPECT_TRUE(comp->HideFromTaskBar());
 }
@@ -932,6 +963,7 @@ TEST(ProgramForm, KeepsTheIconAndTheTaskbarEntryOff) {
     EXPECT_FALSE(form->AboutComp->TryIconActive());
     EXPECT_FALSE(form->AboutComp->HideFromTaskBar());
     EXPECT_EQ(form->AboutComp->TryIconWindow(), nullptr);
+    EXPECT_EQ(form->AboutComp->TryIconObject(), nullptr);
     delete form;
 }
 
@@ -940,5 +972,9 @@ TEST(ProgramForm, KeepsTheIconAndTheTaskbarEntryOff) {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     Application->Initialize(argc, argv);
+    // A main form, so that the application window the entry's requests
+    // name is a real one where the backend makes it from the main form.
+    TForm* mainForm = nullptr;
+    Application->CreateForm(mainForm);
     return RUN_ALL_TESTS();
 }

@@ -6,14 +6,14 @@
 // the seeds (the repository's .dfm files) read as far as they do in the
 // programs, and it binds the fields and handlers they name. The component
 // read as TAboutComp is the real one with recording fakes for the memory, the
-// shell and the guard's marks and windows, so that no input touches the
+// tray and the guard's marks and windows, so that no input touches the
 // machine.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "AboutComp/AboutComp.h"
-#include "tests/AboutComp/RecordingShell.h"
+#include "tests/AboutComp/RecordingTray.h"
 #include "tests/FakeMemory.h"
 #include "tests/os/RecordingGuardSystem.h"
 #include "vcl/ExtCtrls.h"
@@ -28,14 +28,14 @@ namespace {
 GuardLog Log;
 RecordingMarks Marks(Log, true);
 RecordingWindows Windows(Log, [] { return Application->Title(); });
-RecordingShell Shell;
+RecordingTray Tray;
 FakeMemory Memory;
 
 class TFuzzAboutComp : public TAboutComp {
 public:
     explicit TFuzzAboutComp(TComponent* AOwner) : TAboutComp(AOwner) {
         SetMemorySystem(&Memory);
-        SetShell(&Shell);
+        SetTray(&Tray);
         SetGuardSystem(&Marks, &Windows);
     }
 };
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const String text(reinterpret_cast<const char*>(data), size);
     Log.Calls.clear();
-    Shell.Calls.clear();
+    Tray.Calls.clear();
     {
         TFuzzForm form(nullptr);
         TFormBindings b;
