@@ -93,10 +93,12 @@ void TAboutComp::FillTryIconData() {
 bool TAboutComp::AddTryIcon() {
     FillTryIconData();
     const bool added = FTrayIcon && FTrayIcon->Show(FTryIconData);
-    FTryIconShown = added;
+    // Refused because the icon is in its area already (added again from
+    // outside): it stays shown, with what it shows now.
+    FTryIconShown = added || (FTrayIcon && FTrayIcon->Placed() && FTrayIcon->Update(FTryIconData));
     // Depends on the tooltip only: the message leads to a modify, never to a second add.
     if (FTryIconToolTip.empty()) PostWindowMessage(FTryIconWindow, WM_TRYICONTIP, 0, 0);
-    if (!added) GiveBackWhatTheIconHid();
+    if (!FTryIconShown) GiveBackWhatTheIconHid();
     return added;
 }
 

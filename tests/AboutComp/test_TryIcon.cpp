@@ -106,6 +106,25 @@ TEST_F(TryIconTest, TheIconShowsTheImageAndTipOfTheApplication) {
     EXPECT_TRUE(tray.EntryHidden());
 }
 
+// AddTryIcon is public: called again while the icon is in its area, the
+// refused second add leaves the icon shown (changed, not added twice) and the
+// taskbar entry away.
+TEST_F(TryIconTest, AnAddWhileTheIconIsInItsAreaKeepsItShown) {
+    comp->SetTryIconToolTip("abc");
+    comp->SetTryIconActive(true);
+    Clear();
+    comp->SetTryIconToolTip("def");
+    EXPECT_FALSE(comp->AddTryIcon());
+    Pump();
+    EXPECT_EQ(events, (Events{"update 'def'", "show 'def'", "update 'def'"}));
+    EXPECT_TRUE(tray.EntryHidden());
+    EXPECT_TRUE(comp->HideFromTaskBar());
+    // Still counted as in: the area's end gives the entry back.
+    tray.AreaEnds();
+    Pump();
+    EXPECT_FALSE(tray.EntryHidden());
+}
+
 struct SetterCase {
     const char* Name;
     std::function<void(TAboutComp&)> Setup;  // what it asks is not looked at
