@@ -199,12 +199,23 @@ private:
     }
 
     // The callback message: LPARAM is the mouse message (records before
-    // the fourth version). The place is where the pointer was when the shell
-    // sent it: by the time the message is handled the pointer may be
-    // elsewhere, and a menu opened there would not be at the icon.
+    // the fourth version), and the place is where the pointer was when the
+    // message was posted: by the time it is handled the pointer may be
+    // elsewhere, and a menu opened there would not be at the icon. A shell
+    // may send it instead (Wine's does, with SendNotifyMessage): a sent
+    // message has no place of its own, and GetMessagePos would give that of
+    // an older message (seen under Wine: the previous click's). It is
+    // handled as soon as this thread looks for messages, so the pointer of
+    // that moment is the nearest there is.
     void Notified(UINT mouse) {
-        const DWORD pos = Calls().GetMessagePos();
-        const TrayPoint at{static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))};
+        TrayPoint at;
+        if ((InSendMessageEx(nullptr) & (ISMEX_SEND | ISMEX_NOTIFY)) != 0) {
+            POINT p{};
+            if (Calls().GetCursorPos(&p)) at = TrayPoint{p.x, p.y};
+        } else {
+            const DWORD pos = Calls().GetMessagePos();
+            at = TrayPoint{static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))};
+        }
         switch (mouse) {
             case WM_LBUTTONUP: Raise(FEvents.OnClick, TrayButton::Left, at); break;
             case WM_RBUTTONUP: Raise(FEvents.OnClick, TrayButton::Right, at); break;

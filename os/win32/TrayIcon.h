@@ -38,6 +38,7 @@ public:
     virtual LONG GetWindowLongA(HWND wnd, int index) { return ::GetWindowLongA(wnd, index); }
     virtual BOOL ShowWindow(HWND wnd, int command) { return ::ShowWindow(wnd, command); }
     virtual DWORD GetMessagePos() { return ::GetMessagePos(); }
+    virtual BOOL GetCursorPos(POINT* point) { return ::GetCursorPos(point); }
 };
 
 // Makes the tray use `calls` (null: the system's again); returns the calls

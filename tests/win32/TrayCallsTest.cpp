@@ -21,6 +21,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,7 @@ public:
     // Adds are refused even when Accept holds (an icon that is there already).
     bool RefuseAdds = false;
     POINT MessagePos{0, 0};
+    POINT CursorPos{0, 0};
     LONG ExStyle = 0;
     // The application window's WS_VISIBLE, which ShowWindow changes.
     bool Visible = false;
@@ -91,6 +93,10 @@ public:
         return was;
     }
     DWORD GetMessagePos() override { return MAKELONG(MessagePos.x, MessagePos.y); }
+    BOOL GetCursorPos(POINT* point) override {
+        *point = CursorPos;
+        return TRUE;
+    }
 
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
@@ -432,6 +438,41 @@ TEST_P(MouseMessages, BecomeTheIconsEvents) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tray, MouseMessages, ::testing::ValuesIn(MouseCases), CaseName<MouseCase>);
+
+// A posted callback carries where the pointer was when it was posted; a
+// sent one (from the shell's thread, as Wine's shell sends it) carries no
+// place, and the pointer is read when it is handled.
+TEST_F(TrayCalls, AClickIsPlacedByHowTheCallbackCame) {
+    const struct {
+        const char* Name;
+        bool Sent;
+        std::string Expected;
+    } rows[] = {{"posted", false, "right 321 45"}, {"sent from another thread", true, "right -7 600"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        Events told;
+        os::TrayIconEvents ev;
+        ev.OnClick = [&](os::TrayButton b, os::TrayPoint at) {
+            told.push_back(std::string(b == os::TrayButton::Right ? "right " : "other ") + std::to_string(at.X) + " " +
+                           std::to_string(at.Y));
+        };
+        auto icon = os::SystemTray().CreateIcon(app, ev);
+        ASSERT_TRUE(icon->Show(Tip("a")));
+        const HWND wnd = os::win32::IconWindow(*icon);
+        calls.MessagePos = {321, 45};
+        calls.CursorPos = {-7, 600};
+        if (row.Sent) {
+            BOOL sent = FALSE;
+            std::thread shell([&] { sent = SendNotifyMessageA(wnd, WM_TRYICONNOTIFY, 0, WM_RBUTTONUP); });
+            shell.join();
+            ASSERT_TRUE(sent);
+        } else {
+            ASSERT_TRUE(PostMessageA(wnd, WM_TRYICONNOTIFY, 0, WM_RBUTTONUP));
+        }
+        ASSERT_TRUE(PumpUntil([&] { return !told.empty(); }));
+        EXPECT_EQ(told, Events{row.Expected});
+    }
+}
 
 // The taskbar entry: the application window's whole extended style; a
 // shown window is hidden for the change and shown again, unactivated and
