@@ -3,7 +3,8 @@
 #include <fstream>
 #include <string>
 
-#include "vcl/Messages.h"
+#include "os/TrayIcon.h"
+#include "tests/tray/TrayDemoState.h"
 #include "vcl/Streaming.h"
 #include "vcl/SysUtils.h"
 
@@ -46,21 +47,12 @@ void TTrayDemo::RunCommand(const String& command) {
     if (command == "show") AboutComp->SetHideFromTaskBar(false);
     if (command == "iconoff") AboutComp->SetTryIconActive(false);
     if (command == "iconon") AboutComp->SetTryIconActive(true);
-    // What a restart of the shell does to the icons: they are gone, and the
-    // shell then sends its TaskbarCreated.
-    if (command == "forget")
-        os::SystemShell().Shell_NotifyIconA(os::NotifyIconCommand::Delete, AboutComp->TryIconData());
-    if (command == "taskbarcreated")
-        PostWindowMessage(AboutComp->TryIconWindow(),
-                          os::SystemShell().RegisterWindowMessageA(os::TaskbarCreatedMessageName), 0, 0);
     if (command == "quit") {
         Close();
         return;
     }
-    os::Shell& shell = os::SystemShell();
-    const bool visible = (shell.GetWindowLongA(Application->Handle(), GWL_STYLE) & WS_VISIBLE) != 0;
-    Log(command + ": exstyle " + IntToStr(shell.GetWindowLongA(Application->Handle(), GWL_EXSTYLE)) + " visible " +
-        (visible ? "1" : "0"));
+    void* const app = Application->Handle();
+    Log(command + ": entry hidden " + (os::SystemTray().Taskbar().Hidden(app) ? "1" : "0") + PlatformWindowState(app));
 }
 
 void TTrayDemo::Timer1Timer(TObject*) {

@@ -36,19 +36,23 @@ count_logged() { tr -d '\r' <"$log" | grep -cx "$1" || true; }
 # logged_more LINE N: LINE has been logged more than N times.
 logged_more() { [ "$(count_logged "$1")" -gt "$2" ]; }
 command() { echo "$1" >>"$cmds"; }
-# After each command the program logs "COMMAND: exstyle N visible V", the
-# application window's extended style and visibility as the system reads
-# them back. The last such line of a command:
-state_of() { tr -d '\r' <"$log" | grep "^$1: exstyle " | tail -n1; }
-# style_after CMD BITS: the style has the TOOLWINDOW (128) or the
+# After each command the program logs "COMMAND: entry hidden 0|1", whether
+# its tray reads the taskbar entry back as hidden; the Windows program goes
+# on with " exstyle N visible V", the application window's extended style
+# and visibility as the system reads them back. The last such line of a
+# command:
+state_of() { tr -d '\r' <"$log" | grep "^$1: entry hidden " | tail -n1; }
+# entry_after CMD 0|1: the taskbar entry as the tray read it.
+entry_after() { [ "$(state_of "$1" | cut -d' ' -f4)" = "$2" ]; }
+# Windows: style_after CMD BITS: the style has the TOOLWINDOW (128) or the
 # CONTROLPARENT (65536) bit alone of the two; Windows may add others
 # (WS_EX_WINDOWEDGE for a captioned window).
 style_after() {
-    v=$(state_of "$1" | cut -d' ' -f3)
+    v=$(state_of "$1" | cut -d' ' -f6)
     [ -n "$v" ] && [ $((v & 65664)) -eq "$2" ]
 }
-# visible_after CMD 0|1: the application window's visibility.
-visible_after() { [ "$(state_of "$1" | cut -d' ' -f5)" = "$2" ]; }
+# Windows: visible_after CMD 0|1: the application window's visibility.
+visible_after() { [ "$(state_of "$1" | cut -d' ' -f8)" = "$2" ]; }
 # Asks for the state again and waits for the answer. The program handles
 # the messages already queued for it (posted ones come before its timer)
 # before it reads the command.
@@ -57,8 +61,17 @@ ask_state() {
     command state
     poll 5 sh -c "[ \$(grep -c '^state: ' '$log') -gt $n ]"
 }
-# True once the application window is hidden.
+# True once the application window is hidden (Windows).
 app_hidden() { ask_state && visible_after state 0; }
+# What a restart of the shell does to the icons: they are gone. Under Wine
+# the helper deletes the icon from another process, as the shell forgets it.
+forget_icons() {
+    if [ -n "${TRAY_BROADCAST:-}" ]; then
+        "$runner" "$TRAY_BROADCAST" --forget >/dev/null 2>&1
+    else
+        command forget
+    fi
+}
 # The shell's TaskbarCreated: under Wine a real broadcast from another
 # process; on Linux the demo hands the message to the component's window
 # (the Linux shell sends it only when a tray comes or goes: its docked icons
@@ -312,7 +325,7 @@ ask_state || fail "no state before the restart"
 state_before=$(state_of state | cut -d' ' -f2-)
 skipped_before=''
 [ -z "$form" ] || skipped_before=$(skips_taskbar && echo yes || echo no)
-command forget
+forget_icons || fail "could not make the shell forget the icon"
 poll 10 icons_are 0 || fail "the icon stayed after the shell forgot it"
 taskbar_created || fail "could not send TaskbarCreated"
 poll 10 icons_are 1 || fail "TaskbarCreated did not bring the icon back once (found $(icon_count))"
@@ -329,8 +342,10 @@ fi
 icon=$(tray_icons | head -n1)
 click_icon 1 0 0 click || fail "the left click on the icon added again did not reach TryIconOnClick"
 
-# Another program becomes active and then this one again: each change of
-# activation hides the application window while the icon is active.
+# Another program becomes active and then this one again: under Windows
+# each change of activation hides the application window while the icon is
+# active.
+if [ -n "$runner" ]; then
 xmessage -title check-tray-other -geometry +700+300 other >/dev/null 2>&1 &
 x11_track $!
 find_other() { xdotool search --onlyvisible --name '^check-tray-other$' | head -n1 | grep .; }
@@ -355,7 +370,7 @@ fi
 # unactivated. Under Wine the window manager then gives the shown window
 # the focus, an activation change of its own, and the window is hidden
 # again: nothing but the rule hides it once it is shown.
-app_visible() { ask_state && state_of state | cut -d' ' -f5; }
+app_visible() { ask_state && state_of state | cut -d' ' -f8; }
 shown_again=
 for _ in 1 2; do
     shown=$(settled 10 app_visible) || fail "the application window's state did not settle"
@@ -382,21 +397,27 @@ if [ "$shown" = 1 ]; then
     x11_activate "$other" || fail "could not activate the other window"
     poll 10 app_hidden || fail "the activation change did not hide the application window"
 fi
+fi
 
 # Switching the icon off removes it and brings the taskbar entry back, also
 # after the activation change hid the application window.
 command iconoff
-poll 10 style_after iconoff 65536 || fail "switching off did not restore WS_EX_CONTROLPARENT"
-visible_after iconoff 1 || fail "switching off left the application window hidden"
+poll 10 entry_after iconoff 0 || fail "switching off did not bring the taskbar entry back, as the tray reads it"
+if [ -n "$runner" ]; then
+    style_after iconoff 65536 || fail "switching off did not restore WS_EX_CONTROLPARENT"
+    visible_after iconoff 1 || fail "switching off left the application window hidden"
+fi
 poll 10 icons_are 0 || fail "the icon stayed after switching off"
 [ -z "$form" ] || poll 10 shows_in_taskbar || fail "the taskbar entry did not come back"
 
 # HideFromTaskBar on its own.
 command hide
-poll 10 style_after hide 128 || fail "HideFromTaskBar True did not set WS_EX_TOOLWINDOW"
+poll 10 entry_after hide 1 || fail "HideFromTaskBar True left the taskbar entry, as the tray reads it"
+[ -z "$runner" ] || style_after hide 128 || fail "HideFromTaskBar True did not set WS_EX_TOOLWINDOW"
 [ -z "$form" ] || poll 10 skips_taskbar || fail "HideFromTaskBar True left the taskbar entry"
 command show
-poll 10 style_after show 65536 || fail "HideFromTaskBar False did not restore the style"
+poll 10 entry_after show 0 || fail "HideFromTaskBar False did not bring the entry back, as the tray reads it"
+[ -z "$runner" ] || style_after show 65536 || fail "HideFromTaskBar False did not restore the style"
 [ -z "$form" ] || poll 10 shows_in_taskbar || fail "HideFromTaskBar False did not bring the entry back"
 
 # Ending the program removes an active icon.
