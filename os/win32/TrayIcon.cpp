@@ -217,13 +217,26 @@ private:
             at = TrayPoint{static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))};
         }
         switch (mouse) {
-            case WM_LBUTTONUP: Raise(FEvents.OnClick, TrayButton::Left, at); break;
-            case WM_RBUTTONUP: Raise(FEvents.OnClick, TrayButton::Right, at); break;
-            case WM_MBUTTONUP: Raise(FEvents.OnClick, TrayButton::Middle, at); break;
-            case WM_LBUTTONDBLCLK: Raise(FEvents.OnDoubleClick, TrayButton::Left, at); break;
-            case WM_RBUTTONDBLCLK: Raise(FEvents.OnDoubleClick, TrayButton::Right, at); break;
-            case WM_MBUTTONDBLCLK: Raise(FEvents.OnDoubleClick, TrayButton::Middle, at); break;
-            default: break;
+            case WM_LBUTTONUP:
+                Raise(FEvents.OnClick, TrayButton::Left, at);
+                break;
+            case WM_RBUTTONUP:
+                Raise(FEvents.OnClick, TrayButton::Right, at);
+                break;
+            case WM_MBUTTONUP:
+                Raise(FEvents.OnClick, TrayButton::Middle, at);
+                break;
+            case WM_LBUTTONDBLCLK:
+                Raise(FEvents.OnDoubleClick, TrayButton::Left, at);
+                break;
+            case WM_RBUTTONDBLCLK:
+                Raise(FEvents.OnDoubleClick, TrayButton::Right, at);
+                break;
+            case WM_MBUTTONDBLCLK:
+                Raise(FEvents.OnDoubleClick, TrayButton::Middle, at);
+                break;
+            default:
+                break;
         }
     }
 

@@ -9,7 +9,7 @@
 #include "vcl/Graphics.h"
 #include "vcl/Messages.h"
 #include "vcl/Streaming.h"
-//
+// After the library's headers: it includes <windows.h>.
 #include "tests/win32/PumpUntil.h"
 
 #include "os/win32/TrayIcon.h"
@@ -149,9 +149,7 @@ void Broadcast(const char* name = os::win32::TaskbarCreatedName) {
     for (HWND wnd : TopLevelWindows()) PostMessageA(wnd, msg, 0, 0);
 }
 
-HWND IconWindow(const TAboutComp& c) {
-    return c.TryIconObject() ? os::win32::IconWindow(*c.TryIconObject()) : nullptr;
-}
+HWND IconWindow(const TAboutComp& c) { return c.TryIconObject() ? os::win32::IconWindow(*c.TryIconObject()) : nullptr; }
 
 // The shell's callback for the component's icon: the mouse message MOUSE.
 void Click(const TAboutComp& c, UINT mouse) {
@@ -557,7 +555,10 @@ const SetterCase SetterCases[] = {
          EXPECT_FALSE(c.HideFromTaskBar());
      }},
     {"switching off when off does nothing", Nothing, [](TAboutComp& c) { c.SetTryIconActive(false); }, {}, NoCheck},
-    {"a tooltip while inactive is only stored", Nothing, [](TAboutComp& c) { c.SetTryIconToolTip(Long70); }, {},
+    {"a tooltip while inactive is only stored",
+     Nothing,
+     [](TAboutComp& c) { c.SetTryIconToolTip(Long70); },
+     {},
      NoCheck},
     {"a tooltip of 62 stays whole",
      Activate,
@@ -595,7 +596,10 @@ const SetterCase SetterCases[] = {
      },
      {},
      NoCheck},
-    {"HideFromTaskBar True", Nothing, [](TAboutComp& c) { c.SetHideFromTaskBar(true); }, {"setwindowlong 128"},
+    {"HideFromTaskBar True",
+     Nothing,
+     [](TAboutComp& c) { c.SetHideFromTaskBar(true); },
+     {"setwindowlong 128"},
      NoCheck},
     {"HideFromTaskBar back to False",
      [](TAboutComp& c) { c.SetHideFromTaskBar(true); },
@@ -928,7 +932,10 @@ const WndProcCase WndProcCases[] = {
      [](TAboutComp& c) { Click(c, WM_LBUTTONUP); },
      true,
      {"onclick", "showwindow 1"}},
-    {"left click without a handler still shows", [](TAboutComp& c) { Click(c, WM_LBUTTONUP); }, false, {"showwindow 1"}},
+    {"left click without a handler still shows",
+     [](TAboutComp& c) { Click(c, WM_LBUTTONUP); },
+     false,
+     {"showwindow 1"}},
     {"right click hands over where the pointer was",
      [](TAboutComp& c) { Click(c, WM_RBUTTONUP); },
      true,
