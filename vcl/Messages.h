@@ -3,16 +3,15 @@
 //
 // The four functions at the end are defined by the backend. Windows: a real
 // hidden top-level window of our own class. Qt build: a message target of
-// ours; posted messages travel through the Qt event loop, and changes of
-// the application's activation arrive as WM_ACTIVATEAPP. Null build: a
+// ours; posted messages travel through the Qt event loop. Null build: a
 // target in the null backend's own queue.
 //
 // A method that throws ends its exception there, as every window procedure
 // of the library does: the message counts as handled (Result 0) and the
 // loop goes on. An exception must not unwind through the system's frames.
 //
-// <windows.h> defines the WM_/SW_/WS_EX_/GWL_ names below as macros with the
-// same values: a Windows file that needs both includes this header first.
+// <windows.h> defines WM_USER as a macro with the same value: a Windows file
+// that needs both includes this header first.
 #pragma once
 
 #include <cstdint>
@@ -30,19 +29,8 @@ struct TMessage {
 
 using TWndMethod = std::function<void(TMessage& Message)>;
 
-constexpr unsigned WM_ACTIVATEAPP = 28;
+// The first message number a program may give its own messages.
 constexpr unsigned WM_USER = 1024;
-constexpr unsigned WM_LBUTTONUP = 514;
-constexpr unsigned WM_RBUTTONUP = 517;
-
-constexpr int SW_HIDE = 0;
-constexpr int SW_SHOWNORMAL = 1;
-constexpr int SW_SHOWNA = 8;  // shown as it was (minimised stays so), not activated
-constexpr int GWL_STYLE = -16;
-constexpr int GWL_EXSTYLE = -20;
-constexpr std::intptr_t WS_VISIBLE = 0x10000000;
-constexpr std::intptr_t WS_EX_TOOLWINDOW = 0x80;
-constexpr std::intptr_t WS_EX_CONTROLPARENT = 0x10000;
 
 // A hidden top-level window whose messages go to `method`, on the UI thread.
 THandle AllocateHWnd(TWndMethod method);

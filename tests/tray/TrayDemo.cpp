@@ -3,7 +3,8 @@
 #include <fstream>
 #include <string>
 
-#include "vcl/Messages.h"
+#include "os/TrayIcon.h"
+#include "tests/tray/TrayDemoState.h"
 #include "vcl/Streaming.h"
 #include "vcl/SysUtils.h"
 
@@ -50,8 +51,8 @@ void TTrayDemo::RunCommand(const String& command) {
         Close();
         return;
     }
-    const bool hidden = os::SystemTray().Taskbar().Hidden(Application->Handle());
-    Log(command + ": entry hidden " + (hidden ? "1" : "0"));
+    void* const app = Application->Handle();
+    Log(command + ": entry hidden " + (os::SystemTray().Taskbar().Hidden(app) ? "1" : "0") + PlatformWindowState(app));
 }
 
 void TTrayDemo::Timer1Timer(TObject*) {

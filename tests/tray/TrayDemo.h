@@ -4,10 +4,14 @@
 //   TrayDemo LOG COMMANDS
 //
 // Writes one line per event to LOG: "click", "rightclick X Y", and after
-// each command "COMMAND: entry hidden 0|1", whether the taskbar entry is
-// hidden as the tray reads it back. Every 100 ms it runs the lines added to
-// COMMANDS: "hide" / "show" (HideFromTaskBar True / False), "iconoff",
-// "iconon", "quit"; any other line ("state") only logs.
+// each command "COMMAND: entry hidden 0|1", whether the taskbar shows the
+// program's entry as the tray reads it back, followed on Windows by
+// " exstyle N visible 0|1", the application window's extended style and
+// visibility (tests/tray/TrayDemoState.h). Every 100 ms it runs the lines
+// added to COMMANDS: "hide" / "show" (HideFromTaskBar True / False),
+// "iconoff", "iconon", "quit"; any other line ("state") only logs. What a
+// desktop does to the icon from outside (a shell that restarts and forgets
+// its icons) is the checks' own business, done from another process.
 #pragma once
 
 #include <cstdio>

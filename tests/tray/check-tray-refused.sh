@@ -30,7 +30,7 @@ fail() {
 lines() { tr -d '\r' <"$log"; }
 command() { echo "$1" >>"$cmds"; }
 # The program answers after the messages queued before the request: its
-# "state: exstyle N visible V" shows what they did.
+# "state: entry hidden H exstyle N visible V" shows what they did.
 ask_state() {
     local n; n=$(lines | grep -c '^state: ' || true)
     command state
@@ -38,13 +38,17 @@ ask_state() {
 }
 last_state() { lines | grep '^state: ' | tail -n1; }
 # state_is STYLEBIT VISIBLE: WS_EX_TOOLWINDOW (128) or WS_EX_CONTROLPARENT
-# (65536) alone of the two, and the application window's visibility.
+# (65536) alone of the two, and the application window's visibility; the
+# tray reads the taskbar entry as hidden exactly when the window is hidden
+# or a tool window.
 state_is() {
     ask_state || return 1
-    local s; s=$(last_state)
-    local style=${s#state: exstyle } visible=${s##* }
-    style=${style%% *}
-    [ $((style & 65664)) -eq "$1" ] && [ "$visible" = "$2" ]
+    local hidden style visible
+    read -r _ _ _ hidden _ style _ visible <<<"$(last_state)"
+    [ -n "$style" ] && [ $((style & 65664)) -eq "$1" ] && [ "$visible" = "$2" ] || return 1
+    local expected=0
+    [ "$2" = 1 ] && [ "$1" -ne 128 ] || expected=1
+    [ "$hidden" = "$expected" ]
 }
 # Wine's explorer of this session's prefix (other Wine sessions may run).
 our_explorer() {

@@ -37,11 +37,22 @@ count_logged() { tr -d '\r' <"$log" | grep -cx "$1" || true; }
 logged_more() { [ "$(count_logged "$1")" -gt "$2" ]; }
 command() { echo "$1" >>"$cmds"; }
 # After each command the program logs "COMMAND: entry hidden 0|1", whether
-# the taskbar entry is away as the tray reads it back. The last such line of
-# a command:
+# its tray reads the taskbar entry back as hidden; the Windows program goes
+# on with " exstyle N visible V", the application window's extended style
+# and visibility as the system reads them back. The last such line of a
+# command:
 state_of() { tr -d '\r' <"$log" | grep "^$1: entry hidden " | tail -n1; }
-# hidden_after CMD 0|1: the entry as that command left it.
-hidden_after() { [ "$(state_of "$1" | cut -d' ' -f4)" = "$2" ]; }
+# entry_after CMD 0|1: the taskbar entry as the tray read it.
+entry_after() { [ "$(state_of "$1" | cut -d' ' -f4)" = "$2" ]; }
+# Windows: style_after CMD BITS: the style has the TOOLWINDOW (128) or the
+# CONTROLPARENT (65536) bit alone of the two; Windows may add others
+# (WS_EX_WINDOWEDGE for a captioned window).
+style_after() {
+    v=$(state_of "$1" | cut -d' ' -f6)
+    [ -n "$v" ] && [ $((v & 65664)) -eq "$2" ]
+}
+# Windows: visible_after CMD 0|1: the application window's visibility.
+visible_after() { [ "$(state_of "$1" | cut -d' ' -f8)" = "$2" ]; }
 # Asks for the state again and waits for the answer. The program handles
 # the messages already queued for it (posted ones come before its timer)
 # before it reads the command.
@@ -50,19 +61,14 @@ ask_state() {
     command state
     poll 5 sh -c "[ \$(grep -c '^state: ' '$log') -gt $n ]"
 }
-# True once the application window is hidden.
-app_hidden() { ask_state && hidden_after state 1; }
-# The shell's TaskbarCreated: under Wine a real broadcast from another
-# process; on Linux the demo hands the message to the component's window
-# (the Linux shell sends it only when a tray comes or goes: its docked icons
-# follow a new tray by themselves).
-taskbar_created() {
-    if [ -n "${TRAY_BROADCAST:-}" ]; then
-        "$runner" "$TRAY_BROADCAST" TaskbarCreated >/dev/null 2>&1
-    else
-        command taskbarcreated
-    fi
-}
+# True once the application window is hidden (Windows).
+app_hidden() { ask_state && visible_after state 0; }
+# What a restart of the shell does to the icons: they are gone. Under Wine
+# the helper deletes the icon from another process, as the shell forgets it.
+forget_icons() { "$runner" "$TRAY_BROADCAST" --forget >/dev/null 2>&1; }
+# The shell's TaskbarCreated under Wine: a real broadcast from another
+# process.
+taskbar_created() { "$runner" "$TRAY_BROADCAST" TaskbarCreated >/dev/null 2>&1; }
 
 # The window that shows the tray on this desktop (an X window of the panel
 # process's; several may match, as xdotool finds unmapped ones too).
@@ -324,13 +330,13 @@ near_icon || fail "the right click was reported at $(tr -d '\r' <"$log" | grep '
 # The shell restarts (Windows): the icons it showed are gone, and its
 # TaskbarCreated brings the icon back, once, working, with the taskbar entry
 # as it was. On Linux a tray that restarts is a real one: check-tray-hosts.sh
-# and the panel checks restart them.
-if [ -n "${TRAY_BROADCAST:-}" ]; then
+# and check-panel-restart.sh restart them.
+if [ -n "$runner" ]; then
     ask_state || fail "no state before the restart"
     state_before=$(state_of state | cut -d' ' -f2-)
     skipped_before=''
     [ -z "$form" ] || skipped_before=$(skips_taskbar && echo yes || echo no)
-    command forget
+    forget_icons || fail "could not make the shell forget the icon"
     poll 10 icons_are 0 || fail "the icon stayed after the shell forgot it"
     taskbar_created || fail "could not send TaskbarCreated"
     poll 10 icons_are 1 || fail "TaskbarCreated did not bring the icon back once (found $(icon_count))"
@@ -348,8 +354,10 @@ if [ -n "${TRAY_BROADCAST:-}" ]; then
     click_icon 1 0 0 click || fail "the left click on the icon added again did not reach TryIconOnClick"
 fi
 
-# Another program becomes active and then this one again: each change of
-# activation hides the application window while the icon is active.
+# Another program becomes active and then this one again: under Windows
+# each change of activation hides the application window while the icon is
+# active.
+if [ -n "$runner" ]; then
 xmessage -title check-tray-other -geometry +700+300 other >/dev/null 2>&1 &
 x11_track $!
 find_other() { xdotool search --onlyvisible --name '^check-tray-other$' | head -n1 | grep .; }
@@ -365,65 +373,74 @@ if [ -z "$front" ]; then
     done | head -n1)
     [ -n "$front" ] || fail "no window of the program to activate"
 fi
-if [ -n "${TRAY_BROADCAST:-}" ]; then
-    # From a settled state with the application window shown. The left click
-    # showed it and activated the program, and that activation may hide it
-    # again (where the program learns of it only after the window shows). Then
-    # the icon is switched off (which shows the window, with no activation rule
-    # while it is off), the program activated and left to settle, and the icon
-    # switched on again: its style change hides the window and shows it,
-    # unactivated. Under Wine the window manager then gives the shown window
-    # the focus, an activation change of its own, and the window is hidden
-    # again: nothing but the rule hides it once it is shown.
-    app_visible() { ask_state && echo $((1 - $(state_of state | cut -d' ' -f4))); }
-    shown_again=
-    for _ in 1 2; do
-        shown=$(settled 10 app_visible) || fail "the application window's state did not settle"
-        [ "$shown" = 1 ] && break
-        [ "$shown" = 0 ] || fail "the application window's state reads \"$shown\""
-        # Hidden again after it was seen shown with the icon on: only the
-        # activation rule does that.
-        [ -z "$shown_again" ] || break
-        command iconoff
-        poll 10 icons_are 0 || fail "the icon stayed after switching off"
-        x11_activate "$front" || fail "could not activate the program"
-        [ "$(settled 10 app_visible)" = 1 ] || fail "with the icon off the application window did not stay shown"
-        command iconon
-        poll 10 icons_are 1 || fail "switching on again gave $(icon_count) icons"
-        hidden_after iconon 0 || fail "switching the icon on again left the application window hidden"
-        shown_again=1
-    done
-    if [ "$shown" = 1 ]; then
-        # The program is made active, whatever it was, and loses the activation
-        # to the other window, which keeps it (Qt reports the application
-        # inactive only once the focus has stayed away a moment, so the last
-        # change always counts).
-        x11_activate "$front" || fail "could not activate the program"
-        x11_activate "$other" || fail "could not activate the other window"
-        poll 10 app_hidden || fail "the activation change did not hide the application window"
-    fi
+# From a settled state with the application window shown. The left click
+# showed it and activated the program, and that activation may hide it
+# again (where the program learns of it only after the window shows). Then
+# the icon is switched off (which shows the window, with no activation rule
+# while it is off), the program activated and left to settle, and the icon
+# switched on again: its style change hides the window and shows it,
+# unactivated. Under Wine the window manager then gives the shown window
+# the focus, an activation change of its own, and the window is hidden
+# again: nothing but the rule hides it once it is shown.
+app_visible() { ask_state && state_of state | cut -d' ' -f8; }
+shown_again=
+for _ in 1 2; do
+    shown=$(settled 10 app_visible) || fail "the application window's state did not settle"
+    [ "$shown" = 1 ] && break
+    [ "$shown" = 0 ] || fail "the application window's state reads \"$shown\""
+    # Hidden again after it was seen shown with the icon on: only the
+    # activation rule does that.
+    [ -z "$shown_again" ] || break
+    command iconoff
+    poll 10 icons_are 0 || fail "the icon stayed after switching off"
+    x11_activate "$front" || fail "could not activate the program"
+    [ "$(settled 10 app_visible)" = 1 ] || fail "with the icon off the application window did not stay shown"
+    command iconon
+    poll 10 icons_are 1 || fail "switching on again gave $(icon_count) icons"
+    visible_after iconon 1 || fail "switching the icon on again left the application window hidden"
+    shown_again=1
+done
+if [ "$shown" = 1 ]; then
+    # The program is made active, whatever it was, and loses the activation
+    # to the other window, which keeps it (Qt reports the application
+    # inactive only once the focus has stayed away a moment, so the last
+    # change always counts).
+    x11_activate "$front" || fail "could not activate the program"
+    x11_activate "$other" || fail "could not activate the other window"
+    poll 10 app_hidden || fail "the activation change did not hide the application window"
+fi
 else
     # On Linux the icon stands for the program on the taskbar while it is in
     # a tray: activation changes leave the entry away.
-    x11_activate "$front" || fail "could not activate the program"
-    x11_activate "$other" || fail "could not activate the other window"
-    ask_state && hidden_after state 1 || fail "an activation change gave the taskbar entry back"
-    [ -z "$form" ] || skips_taskbar || fail "an activation change put the program on the taskbar"
+    xmessage -title check-tray-other -geometry +700+300 other >/dev/null 2>&1 &
+    x11_track $!
+    find_other() { xdotool search --onlyvisible --name '^check-tray-other$' | head -n1 | grep .; }
+    poll 10 find_other || fail "no other window to activate"
+    x11_activate "$form" || fail "could not activate the program"
+    x11_activate "$(find_other)" || fail "could not activate the other window"
+    ask_state && entry_after state 1 || fail "an activation change gave the taskbar entry back, as the tray reads it"
+    skips_taskbar || fail "an activation change put the program on the taskbar"
 fi
 
 # Switching the icon off removes it and brings the taskbar entry back, also
 # after the activation change hid the application window.
 command iconoff
-poll 10 hidden_after iconoff 0 || fail "switching off did not give the taskbar entry back"
+poll 10 entry_after iconoff 0 || fail "switching off did not bring the taskbar entry back, as the tray reads it"
+if [ -n "$runner" ]; then
+    style_after iconoff 65536 || fail "switching off did not restore WS_EX_CONTROLPARENT"
+    visible_after iconoff 1 || fail "switching off left the application window hidden"
+fi
 poll 10 icons_are 0 || fail "the icon stayed after switching off"
 [ -z "$form" ] || poll 10 shows_in_taskbar || fail "the taskbar entry did not come back"
 
 # HideFromTaskBar on its own.
 command hide
-poll 10 hidden_after hide 1 || fail "HideFromTaskBar True did not hide the taskbar entry"
+poll 10 entry_after hide 1 || fail "HideFromTaskBar True left the taskbar entry, as the tray reads it"
+[ -z "$runner" ] || style_after hide 128 || fail "HideFromTaskBar True did not set WS_EX_TOOLWINDOW"
 [ -z "$form" ] || poll 10 skips_taskbar || fail "HideFromTaskBar True left the taskbar entry"
 command show
-poll 10 hidden_after show 0 || fail "HideFromTaskBar False did not give the taskbar entry back"
+poll 10 entry_after show 0 || fail "HideFromTaskBar False did not bring the entry back, as the tray reads it"
+[ -z "$runner" ] || style_after show 65536 || fail "HideFromTaskBar False did not restore the style"
 [ -z "$form" ] || poll 10 shows_in_taskbar || fail "HideFromTaskBar False did not bring the entry back"
 
 # Ending the program removes an active icon.

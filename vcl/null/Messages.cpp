@@ -3,8 +3,8 @@
 // messages (ProcessMessages, the main and modal loops).
 //
 // A hidden window is an entry of a table keyed by a number that is never
-// reused, so a message posted to a window that is gone is dropped. There is
-// no other program to activate, so no WM_ACTIVATEAPP comes.
+// reused, so a message posted to a window that is gone is dropped; only
+// what the program posts itself arrives.
 #include <chrono>
 #include <deque>
 #include <map>
