@@ -129,7 +129,7 @@ public:
 
     // ---- notification icon and taskbar hiding ----
     // The request to apply the tooltip again, posted to the hidden window.
-    static constexpr unsigned WM_TRYICONTIP = 1024 + 2;
+    static constexpr unsigned WM_TRYICONTIP = 1024 + 2;  // the second private message number
     // Each returns whether the notification area took the change.
     bool AddTryIcon();
     bool ModifyTryIcon();

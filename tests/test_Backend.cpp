@@ -107,20 +107,20 @@ TEST(HiddenWindow, AMethodThatThrowsLeavesTheLoopRunning) {
     using namespace std::chrono_literals;
     std::vector<unsigned> delivered;
     THandle wnd = AllocateHWnd([&](TMessage& m) {
-        if (m.Msg < WM_USER) return;
+        if (m.Msg < FirstPrivateMessage) return;
         delivered.push_back(m.Msg);
         m.Result = 1;
-        if (m.Msg == WM_USER + 1) throw std::runtime_error("handler failed");
+        if (m.Msg == FirstPrivateMessage + 1) throw std::runtime_error("handler failed");
     });
     ASSERT_NE(wnd, nullptr);
-    for (unsigned msg : {WM_USER + 1, WM_USER + 2, WM_USER + 1, WM_USER + 3})
+    for (unsigned msg : {FirstPrivateMessage + 1, FirstPrivateMessage + 2, FirstPrivateMessage + 1, FirstPrivateMessage + 3})
         ASSERT_TRUE(PostWindowMessage(wnd, msg, 0, 0));
     const auto until = std::chrono::steady_clock::now() + 5s;
     while (delivered.size() < 4 && std::chrono::steady_clock::now() < until) {
         EXPECT_NO_THROW(Application->ProcessMessages());
         std::this_thread::sleep_for(5ms);
     }
-    EXPECT_EQ(delivered, (std::vector<unsigned>{WM_USER + 1, WM_USER + 2, WM_USER + 1, WM_USER + 3}));
+    EXPECT_EQ(delivered, (std::vector<unsigned>{FirstPrivateMessage + 1, FirstPrivateMessage + 2, FirstPrivateMessage + 1, FirstPrivateMessage + 3}));
     DeallocateHWnd(wnd);
 }
 

@@ -333,13 +333,13 @@ TEST_P(TryFreeBusy, KeepsAliveAndHoldsEverythingBack) {
     timer.SetInterval(10);
     std::vector<unsigned> delivered;
     THandle wnd = AllocateHWnd([&](TMessage& m) {
-        if (m.Msg >= WM_USER) delivered.push_back(m.Msg);
+        if (m.Msg >= FirstPrivateMessage) delivered.push_back(m.Msg);
     });
     bool busyDuring = false;
     memory.duringCommit = [&] {
         busyDuring = Application->Busy();
-        PostWindowMessage(wnd, WM_USER + 1, 0, 0);
-        PostWindowMessage(wnd, WM_USER + 2, 0, 0);
+        PostWindowMessage(wnd, FirstPrivateMessage + 1, 0, 0);
+        PostWindowMessage(wnd, FirstPrivateMessage + 2, 0, 0);
         std::this_thread::sleep_for(60ms);  // the timer comes due; the later keep-alives see it
     };
     ASSERT_FALSE(Application->Busy());
@@ -360,7 +360,7 @@ TEST_P(TryFreeBusy, KeepsAliveAndHoldsEverythingBack) {
         std::this_thread::sleep_for(5ms);
     }
     EXPECT_GT(ticks, 0) << GetParam().what << ": the timer did not tick after the call";
-    EXPECT_EQ(delivered, (std::vector<unsigned>{WM_USER + 1, WM_USER + 2})) << GetParam().what;
+    EXPECT_EQ(delivered, (std::vector<unsigned>{FirstPrivateMessage + 1, FirstPrivateMessage + 2})) << GetParam().what;
     DeallocateHWnd(wnd);
 }
 

@@ -9,9 +9,6 @@
 // A method that throws ends its exception there, as every window procedure
 // of the library does: the message counts as handled (Result 0) and the
 // loop goes on. An exception must not unwind through the system's frames.
-//
-// <windows.h> defines WM_USER as a macro with the same value: a Windows file
-// that needs both includes this header first.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +26,9 @@ struct TMessage {
 
 using TWndMethod = std::function<void(TMessage& Message)>;
 
-// The first message number a program may give its own messages.
-constexpr unsigned WM_USER = 1024;
+// The first message number a program may give its own messages (1024, the
+// number Windows starts them at).
+constexpr unsigned FirstPrivateMessage = 1024;
 
 // A hidden top-level window whose messages go to `method`, on the UI thread.
 THandle AllocateHWnd(TWndMethod method);

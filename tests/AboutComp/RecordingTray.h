@@ -181,11 +181,11 @@ private:
     void Post(int id, Event what, os::TrayButton button = os::TrayButton::Left, os::TrayPoint at = {}) {
         if (!FPoster) FPoster = AllocateHWnd([this](TMessage& m) { Deliver(m); });
         FPending[FNextPending] = Pending{id, FIcons.at(id).Generation, what, button, at};
-        PostWindowMessage(FPoster, WM_USER, FNextPending++, 0);
+        PostWindowMessage(FPoster, FirstPrivateMessage, FNextPending++, 0);
     }
 
     void Deliver(TMessage& m) {
-        if (m.Msg != WM_USER) {
+        if (m.Msg != FirstPrivateMessage) {
             m.Result = DefaultWindowProc(FPoster, m);
             return;
         }

@@ -362,8 +362,7 @@ TEST_F(TryIconTest, AnEmptyTooltipOnShowPostsOneUpdateEvenWhenRefused) {
 }
 
 // The hidden window's procedure: the posted tooltip request applies the
-// tooltip again; the application's activation changes ask nothing of the
-// tray (its program's windows are the platform's to keep).
+// tooltip again; any other message asks nothing of the tray.
 TEST_F(TryIconTest, TheHiddenWindowAppliesTheTooltipRequestOnly) {
     const struct {
         const char* Name;
@@ -372,9 +371,8 @@ TEST_F(TryIconTest, TheHiddenWindowAppliesTheTooltipRequestOnly) {
         Events Expected;
     } rows[] = {
         {"the tooltip request", TAboutComp::WM_TRYICONTIP, 0, {"update 'tip'"}},
-        {"activation", WM_ACTIVATEAPP, 1, {}},
-        {"deactivation", WM_ACTIVATEAPP, 0, {}},
-        {"a message of the program's own", WM_USER + 7, 0, {}},
+        {"a message the component does not know", 28, 1, {}},
+        {"a message of the program's own", FirstPrivateMessage + 7, 0, {}},
     };
     comp->SetTryIconToolTip("tip");
     comp->SetTryIconActive(true);
