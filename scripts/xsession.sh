@@ -324,8 +324,9 @@ esac
 if [[ $desktop != bare ]]; then
     wait_for 20 "the window manager" wm_up || { log; exit 1; }
 fi
-# QSystemTrayIcon and Shell_NotifyIcon need a tray: the owner of
-# _NET_SYSTEM_TRAY_S0 (plain GNOME has none).
+# The notification icons of both builds (Wine's shell docks its icons into
+# the X tray too) need a tray: the owner of _NET_SYSTEM_TRAY_S0 (plain GNOME
+# has none).
 if [[ $desktop != bare && $desktop != gnome ]]; then
     cc -O -o "$tmp/selection-owner" "$here/selection-owner.c" -lX11
     wait_for 30 "the system tray" "$tmp/selection-owner" _NET_SYSTEM_TRAY_S0 || { log; exit 1; }

@@ -96,8 +96,9 @@
 // ---- Files that only some backends have ----
 //
 //   Accessible.cpp   (win32) what screen readers read: the accessible
-//                    objects of forms, panels and edit boxes (WM_GETOBJECT),
-//                    and the labels' name changes.
+//                    objects of forms, panels and edit boxes, answered to
+//                    the system's accessibility requests, and the labels'
+//                    name changes.
 //   ProgramIcon.cpp  (qt, win32) the program's icon from its resources, for
 //                    every window; the null backend has no windows to give
 //                    it to.
