@@ -4,9 +4,12 @@
 // whatever else the program has there (QSystemTrayIcon's item included), and
 // so that closing the connection takes both away at once.
 //
-// The item asks for no menu of the host's: Menu is "/NO_DBUSMENU", which
-// Plasma, xfce4-panel and LXQt's panel take as "no menu", and ItemIsMenu is
-// false. A right click then comes to us as ContextMenu(x, y).
+// The item has no Menu property and ItemIsMenu is false, so that a right
+// click comes to us as ContextMenu(x, y): Plasma and LXQt's panel call it
+// then. A Menu of "/NO_DBUSMENU" would do for Plasma only: LXQt's panel and
+// xfce4-panel take any path for a menu (LXQt then shows an empty one).
+// xfce4-panel 4.18 never calls ContextMenu; its right click opens the
+// panel's own plugin menu when the item has none.
 //
 // Placed means: the watcher has our registration and reports a host. A
 // watcher keeps its items while its hosts come and go (Plasma's watcher
@@ -36,7 +39,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
-#include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QImage>
@@ -184,6 +186,7 @@ class ItemAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QString Status READ Status)
     Q_PROPERTY(int WindowId READ WindowId)
     Q_PROPERTY(QString IconName READ NoName)
+    Q_PROPERTY(QString IconThemePath READ NoName)
     Q_PROPERTY(os::sni::SniPixmaps IconPixmap READ IconPixmap)
     Q_PROPERTY(QString OverlayIconName READ NoName)
     Q_PROPERTY(os::sni::SniPixmaps OverlayIconPixmap READ NoPixmaps)
@@ -192,7 +195,6 @@ class ItemAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QString AttentionMovieName READ NoName)
     Q_PROPERTY(os::sni::SniToolTip ToolTip READ ToolTip)
     Q_PROPERTY(bool ItemIsMenu READ ItemIsMenu)
-    Q_PROPERTY(QDBusObjectPath Menu READ Menu)
 
 public:
     ItemAdaptor(QObject* parent, const ItemState& state) : QDBusAbstractAdaptor(parent), state_(state) {}
@@ -207,7 +209,6 @@ public:
     SniPixmaps NoPixmaps() const { return {}; }
     SniToolTip ToolTip() const { return SniToolTip{QString(), {}, state_.Title, QString()}; }
     bool ItemIsMenu() const { return false; }
-    QDBusObjectPath Menu() const { return QDBusObjectPath(QStringLiteral("/NO_DBUSMENU")); }
 
 public Q_SLOTS:
     void Activate(int x, int y);
@@ -236,11 +237,15 @@ public:
 
     std::function<void()> HostRegistered, HostUnregistered;
     std::function<void(const QString&)> ItemUnregistered;
+    std::function<void(const QString&, const QString&)> NameChanged;
 
 public Q_SLOTS:
     void OnHostRegistered() { HostRegistered(); }
     void OnHostUnregistered() { HostUnregistered(); }
     void OnItemUnregistered(const QString& item) { ItemUnregistered(item); }
+    void OnNameOwnerChanged(const QString& name, const QString&, const QString& newOwner) {
+        NameChanged(name, newOwner);
+    }
 
 private:
     std::function<void(Qt::MouseButton, QPoint)> onClick_;
@@ -317,8 +322,7 @@ bool Item::Data::Connect() {
         });
     });
     Adaptor = new ItemAdaptor(Object, State);
-    if (!Bus->registerObject(kItemPath, Object, QDBusConnection::ExportAdaptors) ||
-        !Bus->registerService(BusName)) {
+    if (!Bus->registerObject(kItemPath, Object, QDBusConnection::ExportAdaptors) || !Bus->registerService(BusName)) {
         qWarning("StatusNotifierItem: %s or %s not taken on the session bus", qPrintable(BusName),
                  qPrintable(kItemPath));
         return false;
@@ -330,10 +334,12 @@ bool Item::Data::Connect() {
     };
     for (const QString& name : Bus->interface()->registeredServiceNames().value())
         if (name.startsWith(kHostPrefix)) HostNames.insert(name);
-    QObject::connect(Bus->interface(), &QDBusConnectionInterface::serviceOwnerChanged, Object,
-                     [this](const QString& name, const QString&, const QString& newOwner) {
-                         if (name.startsWith(kHostPrefix)) NameChanged(name, newOwner);
-                     });
+    Object->NameChanged = [this](const QString& name, const QString& newOwner) {
+        if (name.startsWith(kHostPrefix)) NameChanged(name, newOwner);
+    };
+    Bus->connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                 QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), Object,
+                 SLOT(OnNameOwnerChanged(QString, QString, QString)));
     // Plasma's watcher names the item by service and path, the others by
     // service alone.
     Object->ItemUnregistered = [this](const QString& item) {
@@ -380,8 +386,8 @@ void Item::Data::NameChanged(const QString& name, const QString& newOwner) {
 // True when the watcher took the item and has a host to show it.
 bool Item::Data::RegisterWithWatcher() {
     if (!Bus->interface()->isServiceRegistered(kWatcher).value()) return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(kWatcher, kWatcherPath, kWatcher,
-                                                       QStringLiteral("RegisterStatusNotifierItem"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kWatcher, kWatcherPath, kWatcher, QStringLiteral("RegisterStatusNotifierItem"));
     call << BusName;
     QDBusMessage reply = Bus->call(call, QDBus::Block, kCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage) return false;
