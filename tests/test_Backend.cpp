@@ -113,14 +113,16 @@ TEST(HiddenWindow, AMethodThatThrowsLeavesTheLoopRunning) {
         if (m.Msg == FirstPrivateMessage + 1) throw std::runtime_error("handler failed");
     });
     ASSERT_NE(wnd, nullptr);
-    for (unsigned msg : {FirstPrivateMessage + 1, FirstPrivateMessage + 2, FirstPrivateMessage + 1, FirstPrivateMessage + 3})
+    for (unsigned msg :
+         {FirstPrivateMessage + 1, FirstPrivateMessage + 2, FirstPrivateMessage + 1, FirstPrivateMessage + 3})
         ASSERT_TRUE(PostWindowMessage(wnd, msg, 0, 0));
     const auto until = std::chrono::steady_clock::now() + 5s;
     while (delivered.size() < 4 && std::chrono::steady_clock::now() < until) {
         EXPECT_NO_THROW(Application->ProcessMessages());
         std::this_thread::sleep_for(5ms);
     }
-    EXPECT_EQ(delivered, (std::vector<unsigned>{FirstPrivateMessage + 1, FirstPrivateMessage + 2, FirstPrivateMessage + 1, FirstPrivateMessage + 3}));
+    EXPECT_EQ(delivered, (std::vector<unsigned>{FirstPrivateMessage + 1, FirstPrivateMessage + 2,
+                                                FirstPrivateMessage + 1, FirstPrivateMessage + 3}));
     DeallocateHWnd(wnd);
 }
 

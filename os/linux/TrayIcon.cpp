@@ -1,12 +1,11 @@
 // The Linux tray on Qt and X11: the icon docked into the embedded system
-// tray (XEmbed), or shown with QSystemTrayIcon where no tray manager owns
-// the tray selection; the taskbar entry is the main form's
+// tray (XEmbed), or a StatusNotifierItem of our own over D-Bus where no tray
+// manager owns the tray selection; the taskbar entry is the main form's
 // _NET_WM_STATE_SKIP_TASKBAR.
 //
-// The embedded tray comes first because its clicks reach the program with
-// the place they happened: a StatusNotifier host (which QSystemTrayIcon
-// prefers whenever one runs on the session bus) opens its own menu on a right
-// click and tells the program nothing.
+// The embedded tray comes first because every click on a docked icon
+// reaches the program, with the place the X event gives; some StatusNotifier
+// hosts (xfce4-panel's) keep the right click for a menu of their own.
 //
 // A docked icon goes into every new tray by itself (XEmbedTray.cpp): when
 // its tray ends it is gone, and when a new one takes it it is placed again.
@@ -22,13 +21,11 @@
 #include "os/TrayIcon.h"
 
 #include <QAbstractNativeEventFilter>
-#include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
 #include <QPointer>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -40,6 +37,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "os/linux/StatusNotifierItem.h"
 #include "os/linux/X11.h"
 #include "os/linux/XEmbedTray.h"
 #include "vcl/Messages.h"
@@ -288,7 +286,7 @@ public:
         FShown = false;
         SetPlaced(false);
         FDocked.reset();
-        FQtIcon.reset();
+        FItem.reset();
         return was;
     }
 
@@ -304,10 +302,13 @@ public:
     }
 
 private:
-    // Into the embedded tray, or Qt's; false when neither is there.
+    // Into the embedded tray, or a StatusNotifier host's; false when neither
+    // is there. A waiting icon's item stays on the bus, and says when a host
+    // comes; a tray manager that comes first takes the icon instead.
     bool PutIn() {
         if (!qGuiApp) return false;
         if (xembed::TrayManagerPresent()) {
+            FItem.reset();
             if (!FDocked)
                 FDocked = std::make_unique<xembed::TrayIcon>(
                     [this](Qt::MouseButton button, QPoint at) { Clicked(button, at); }, [this] { Left(); },
@@ -317,18 +318,15 @@ private:
             const bool docked = FDocked->Dock();
             FPutting = false;
             if (!docked) return false;
-        } else if (QSystemTrayIcon::isSystemTrayAvailable()) {
-            FQtIcon = std::make_unique<QSystemTrayIcon>();
-            Apply();
-            // Qt gives no place with the activation: the pointer is read as
-            // the signal arrives.
-            QObject::connect(FQtIcon.get(), &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason r) {
-                if (r == QSystemTrayIcon::Trigger) Clicked(Qt::LeftButton, QCursor::pos());
-                if (r == QSystemTrayIcon::Context) Clicked(Qt::RightButton, QCursor::pos());
-            });
-            FQtIcon->show();
         } else {
-            return false;
+            if (!FItem)
+                FItem = std::make_unique<sni::Item>([this](Qt::MouseButton button, QPoint at) { Clicked(button, at); },
+                                                    [this] { Docked(); }, [this] { Left(); });
+            Apply();
+            FPutting = true;
+            const bool registered = FItem->Register();
+            FPutting = false;
+            if (!registered) return false;
         }
         SetPlaced(true);
         return true;
@@ -355,9 +353,9 @@ private:
             FDocked->SetImage(image);
             FDocked->SetToolTip(tip);
         }
-        if (FQtIcon) {
-            FQtIcon->setIcon(image);
-            FQtIcon->setToolTip(tip);
+        if (FItem) {
+            FItem->SetImage(image);
+            FItem->SetToolTip(tip);
         }
     }
 
@@ -368,14 +366,16 @@ private:
         Post(MsgClick, static_cast<std::uintptr_t>(b), PackPoint(at));
     }
 
-    // The docked icon's tray ended, or keeps handing it back.
+    // The docked icon's tray ended, or keeps handing it back; or the item's
+    // host went.
     void Left() {
         if (!FPlaced) return;
         SetPlaced(false);
         Post(MsgGone, 0, 0);
     }
 
-    // A tray has the docked icon again (it docks into a new one by itself).
+    // A tray has the docked icon again (it docks into a new one by itself),
+    // or a host shows the item.
     void Docked() {
         if (FPutting || FPlaced || !FShown) return;
         SetPlaced(true);
@@ -409,7 +409,7 @@ private:
     THandle FTarget = nullptr;
     TrayIconData FData;
     std::unique_ptr<xembed::TrayIcon> FDocked;
-    std::unique_ptr<QSystemTrayIcon> FQtIcon;
+    std::unique_ptr<sni::Item> FItem;
     bool FShown = false;    // Show was called and no Remove since
     bool FPlaced = false;   // in a notification area now
     bool FPutting = false;  // inside our own dock request
