@@ -77,6 +77,49 @@ Window ParentOf(Display* dpy, Window w) {
     return parent;
 }
 
+// One channel of a TrueColor pixel, scaled to 8 bits.
+int Channel(unsigned long pixel, unsigned long mask) {
+    if (!mask) return 0;
+    int shift = 0;
+    while (!(mask & 1)) {
+        mask >>= 1;
+        ++shift;
+    }
+    const unsigned long value = (pixel >> shift) & mask;
+    return static_cast<int>(value * 255 / mask);
+}
+
+// What the tray shows behind an icon window of the tray's depth: the window
+// takes its parent's background (ParentRelative, down to the panel's own),
+// the X server paints it into the window, and it is read back. Null when
+// the window is in no tray, or in one of another depth (whose background
+// it cannot take), or is not wholly on the screen to be read.
+QImage TrayBackground(Display* dpy, Window w) {
+    const Window parent = ParentOf(dpy, w);
+    if (!parent || parent == DefaultRootWindow(dpy)) return {};
+    XWindowAttributes own{}, outer{};
+    if (!XGetWindowAttributes(dpy, w, &own) || !XGetWindowAttributes(dpy, parent, &outer)) return {};
+    if (own.depth != outer.depth || own.map_state != IsViewable || own.width <= 0 || own.height <= 0) return {};
+    XSetWindowBackgroundPixmap(dpy, w, ParentRelative);
+    XClearArea(dpy, w, 0, 0, 0, 0, False);
+    // Fails (null) where part of the window is off the screen; Qt's handler
+    // takes the X error.
+    XImage* image = XGetImage(dpy, w, 0, 0, static_cast<unsigned>(own.width), static_cast<unsigned>(own.height),
+                              AllPlanes, ZPixmap);
+    if (!image) return {};
+    QImage behind(own.width, own.height, QImage::Format_RGB32);
+    for (int y = 0; y < own.height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(behind.scanLine(y));
+        for (int x = 0; x < own.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            line[x] = qRgb(Channel(pixel, image->red_mask), Channel(pixel, image->green_mask),
+                           Channel(pixel, image->blue_mask));
+        }
+    }
+    XDestroyImage(image);
+    return behind;
+}
+
 }  // namespace
 
 // Override-redirect: the window manager never frames it, nor lists it in a
@@ -99,6 +142,13 @@ public:
 
     bool Alpha() const { return FAlpha; }
 
+    // Back to the background Qt gives its windows (none), before a tray is
+    // asked to take the window: one whose parent has another depth than the
+    // window's cannot take a window that has its parent's background.
+    void DropTrayBackground() {
+        if (Display* dpy = XDisplay()) XSetWindowBackgroundPixmap(dpy, static_cast<Window>(winId()), None);
+    }
+
     void SetImage(const QIcon& image) {
         FImage = image;
         update();
@@ -116,7 +166,23 @@ protected:
     // does not always paint again by itself, and the old picture would stay
     // in a corner of the larger window.
     void resizeEvent(QResizeEvent*) override { update(); }
+    // Moved within its tray, or shown again after being covered (Qt would
+    // only put back what it painted last, which may hold what covered it):
+    // what is behind it is read again.
+    void moveEvent(QMoveEvent*) override {
+        if (!FAlpha) update();
+    }
+    bool nativeEvent(const QByteArray& type, void* message, qintptr*) override {
+        if (!FAlpha && type == "xcb_generic_event_t" &&
+            (static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f) == XCB_EXPOSE)
+            update();
+        return false;
+    }
 
+    // On a tray with a visual with alpha, the image over a transparent
+    // window, which the tray composites; on any other, over what the tray
+    // shows behind the window, as the X server paints the tray's background
+    // into it (the window's own colour only where that cannot be had).
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         if (FAlpha) {
@@ -124,7 +190,12 @@ protected:
             p.fillRect(rect(), Qt::transparent);
             p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         } else {
-            p.fillRect(rect(), palette().window());
+            Display* dpy = XDisplay();
+            const QImage behind = dpy ? TrayBackground(dpy, static_cast<Window>(winId())) : QImage();
+            if (behind.isNull())
+                p.fillRect(rect(), palette().window());
+            else
+                p.drawImage(rect(), behind);
         }
         if (FImage.isNull()) return;
         // The image at its largest, scaled to the square the tray gives.
@@ -328,6 +399,7 @@ bool TrayIcon::Dock() {
     // tray, and is not to be unmapped now. Trays take a window they hold
     // already only once.
     if (!FAsked || FManager != owner) {
+        if (!FWindow->Alpha() && ParentOf(dpy, w) == DefaultRootWindow(dpy)) FWindow->DropTrayBackground();
         const Atom info = XInternAtom(dpy, "_XEMBED_INFO", False);
         const long infoData[2] = {0, XEmbedMapped};  // protocol version 0, to be mapped by the tray
         XChangeProperty(dpy, w, info, info, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(infoData), 2);
