@@ -110,7 +110,7 @@ end_program() {
     wait "$pid" || fail "the program failed"
     x11_forget $pid
 }
-# step NAME: one change, then the program must be reachable within 5 s (the
+# step NAME: one change, then the program must be reachable within 4 s (the
 # panel follows the windows' changes a moment later), and still be once
 # the windows and the panel have settled.
 step() {
@@ -122,7 +122,7 @@ step() {
         ;;
     minimise) xdotool windowminimize "$f"; poll 10 minimised || fail "the form did not minimise" ;;
     esac
-    if poll 5 reachable && SETTLE_READS=4 SETTLE_GAP=0.3 settled 8 what >/dev/null && reachable; then
+    if poll 4 reachable && SETTLE_READS=3 SETTLE_GAP=0.3 settled 8 what >/dev/null && reachable; then
         say "  after $1: $(what)"
     else
         say "  after $1: $(what): NOT REACHABLE"

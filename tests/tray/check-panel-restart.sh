@@ -172,6 +172,16 @@ for round in 1 2; do
     x11_track $new
     if [ "$desktop" = kde ]; then
         poll 20 eval "! x11_running $old" || fail "round $round: the old plasmashell ($old) stayed"
+        # Up once its panel is there again (a dock window of the new
+        # process) and its tray host is registered.
+        new_panel() {
+            local w
+            for w in $(xdotool search --all --pid "$new" 2>/dev/null); do
+                xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DOCK && return 0
+            done
+            return 1
+        }
+        poll 60 new_panel || fail "round $round: the new plasmashell ($new) shows no panel"
         poll 60 host_registered || fail "round $round: the new plasmashell registered no tray host"
         poll 20 docked || fail "round $round: the icon is not docked after plasmashell's restart ($(icon_where))"
     else
