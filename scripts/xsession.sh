@@ -140,9 +140,23 @@ desk_start() {
     desk_pids+=($!)
 }
 desk_pids=()
+# A check that restarts a process of the desktop on purpose (a panel, to see
+# what the program does then) writes "OLD NEW" here: NEW is the desktop's
+# from then on, stopped with the others, and OLD's end is no fault.
+export XSESSION_REPLACED=$tmp/replaced
+: >"$XSESSION_REPLACED"
+desk_replaced() {
+    local old new i
+    while read -r old new; do
+        for i in "${!desk_pids[@]}"; do
+            [[ ${desk_pids[$i]} == "$old" ]] && desk_pids[$i]=$new
+        done
+    done <"$XSESSION_REPLACED"
+}
 # All together (they would end one another's connections anyway); some
 # (kded5) take no notice of SIGTERM: whatever is left after 3 s gets SIGKILL.
 desk_stop() {
+    desk_replaced
     stop_pids 3 "${desk_pids[@]}"
     local p
     for p in "${desk_pids[@]}"; do wait "$p" 2>/dev/null || true; done
@@ -342,6 +356,7 @@ wait "$cmd_pid" || rc=$?
 x11_forget $cmd_pid
 # A desktop process that ended during the run (a shell that crashed) makes
 # every later check fail for a reason of its own: say so, with its log.
+desk_replaced
 for p in "${desk_pids[@]}"; do
     x11_running "$p" && continue
     echo "xsession: a process of the $desktop desktop ended during the run (pid $p)" >&2

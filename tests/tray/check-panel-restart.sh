@@ -167,9 +167,15 @@ for round in 1 2; do
             say "round $round: $panel ended; the taskbar entry did not come back within 10 s"
         fi
     fi
-    (cd "$dir" && exec env -i "${envv[@]}" "${argv[@]}") </dev/null >"$work/panel-$round.log" 2>&1 &
+    # The session's panel from now on: scripts/xsession.sh stops it with the
+    # desktop (run on its own, the check stops it).
+    (cd "$dir" && exec env -i "${envv[@]}" "${argv[@]}") </dev/null >/dev/null 2>&1 &
     new=$!
-    x11_track $new
+    if [ -n "${XSESSION_REPLACED:-}" ]; then
+        echo "$old $new" >>"$XSESSION_REPLACED"
+    else
+        x11_track $new
+    fi
     if [ "$desktop" = kde ]; then
         poll 20 eval "! x11_running $old" || fail "round $round: the old plasmashell ($old) stayed"
         # Up once its panel is there again (a dock window of the new
