@@ -252,10 +252,19 @@ lxqt) [ "$(settled 10 icon_name)" = "$tooltip" ] || fail "LXQt's tray shows the 
 kde) settled 10 sni_titles | grep -qxF "$tooltip" || fail "Plasma's tray shows the titles \"$(sni_titles)\", not the tooltip" ;;
 cinnamon | gnome-extensions) ;;
 *)
-    before=$(xwininfo -root -children | grep -c '^ *0x' || true)
+    # From off the icon onto it, as a hand moves it: a pointer that is there
+    # already when the icon docks under it (a check before this one left it
+    # there) moves nothing and asks for no tooltip.
+    pointer_to $((ix > 640 ? ix - 200 : ix + 200)) $((iy > 400 ? iy - 200 : iy + 200)) || fail "could not move the pointer off the icon"
     pointer_to "$ix" "$iy" || fail "the pointer did not come to the icon"
-    more_windows() { [ "$(xwininfo -root -children | grep -c '^ *0x')" -gt "$before" ]; }
-    # Wine makes its tooltip window ahead of time: only the Qt build is checked.
+    # A tooltip window of the program's, shown.
+    more_windows() {
+        local w
+        for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+            xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_TOOLTIP && return 0
+        done
+        return 1
+    }
     [ -n "$runner" ] || poll 10 more_windows || fail "no tooltip over the icon"
     ;;
 esac
