@@ -149,7 +149,7 @@ desk_replaced() {
     local old new i
     while read -r old new; do
         for i in "${!desk_pids[@]}"; do
-            [[ ${desk_pids[$i]} == "$old" ]] && desk_pids[$i]=$new
+            if [[ ${desk_pids[$i]} == "$old" ]]; then desk_pids[$i]=$new; fi
         done
     done <"$XSESSION_REPLACED"
 }

@@ -53,7 +53,23 @@ bus_ready() {
 wait_for 10 "the accessibility bus" bus_ready || exit 1
 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
     string:org.a11y.Status string:IsEnabled variant:boolean:true >/dev/null || fail "cannot switch accessibility on"
-buttons() { /usr/bin/python3 "$here/lxqt_taskbar.py"; }
+# One reader for the whole check, asked again for each read.
+coproc TASKBAR { exec /usr/bin/python3 "$here/lxqt_taskbar.py" --serve; }
+x11_track $TASKBAR_PID
+# Plain descriptors: bash keeps a coprocess's own from pipelines.
+exec 7<&"${TASKBAR[0]}" 8>&"${TASKBAR[1]}"
+buttons() {
+    local line
+    echo >&8
+    while IFS= read -r -t 20 line <&7; do
+        case $line in
+        --end) return 0 ;;
+        --none) return 1 ;;
+        *) printf '%s\n' "$line" ;;
+        esac
+    done
+    return 1
+}
 wait_for 20 "lxqt-panel on the accessibility bus" buttons || exit 1
 
 root=$(xwininfo -root | awk '/Window id:/ { print $4 }')
