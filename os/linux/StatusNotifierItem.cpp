@@ -9,7 +9,16 @@
 // then. A Menu of "/NO_DBUSMENU" would do for Plasma only: LXQt's panel and
 // xfce4-panel take any path for a menu (LXQt then shows an empty one).
 // xfce4-panel 4.18 never calls ContextMenu; its right click opens the
-// panel's own plugin menu when the item has none.
+// panel's own plugin menu when the item has none. GNOME Shell's AppIndicator
+// extension is the exception the other way: it drops an item without a
+// Menu, so where the watcher is the shell's the item has one (a path with
+// nothing behind it). That host never calls ContextMenu either, and calls
+// Activate on a double click only.
+//
+// mate-panel's notification area (1.26) calls Activate, SecondaryActivate
+// and ContextMenu with one position for every click: the corner of its
+// panel where a menu would open, in the panel's own coordinates ((0, 25)
+// on a 25 pixel panel across the top), not the icon's place.
 //
 // Placed means: the watcher has our registration and reports a host. A
 // watcher keeps its items while its hosts come and go (Plasma's watcher
@@ -39,6 +48,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QImage>
@@ -174,8 +185,6 @@ struct ItemState {
     SniPixmaps Icon;
 };
 
-class ItemObject;
-
 // What the host reads and calls: org.kde.StatusNotifierItem.
 class ItemAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
@@ -197,7 +206,8 @@ class ItemAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(bool ItemIsMenu READ ItemIsMenu)
 
 public:
-    ItemAdaptor(QObject* parent, const ItemState& state) : QDBusAbstractAdaptor(parent), state_(state) {}
+    ItemAdaptor(QObject* parent, const ItemState& state, std::function<void(Qt::MouseButton, QPoint)> click)
+        : QDBusAbstractAdaptor(parent), state_(state), click_(std::move(click)) {}
 
     QString Category() const { return QStringLiteral("ApplicationStatus"); }
     QString Id() const { return state_.Id; }
@@ -211,9 +221,9 @@ public:
     bool ItemIsMenu() const { return false; }
 
 public Q_SLOTS:
-    void Activate(int x, int y);
-    void SecondaryActivate(int x, int y);
-    void ContextMenu(int x, int y);
+    void Activate(int x, int y) { click_(Qt::LeftButton, {x, y}); }
+    void SecondaryActivate(int x, int y) { click_(Qt::MiddleButton, {x, y}); }
+    void ContextMenu(int x, int y) { click_(Qt::RightButton, {x, y}); }
     // The wheel over the icon: nothing to do with it.
     void Scroll(int, const QString&) {}
 
@@ -225,16 +235,28 @@ Q_SIGNALS:
 
 private:
     const ItemState& state_;
+    std::function<void(Qt::MouseButton, QPoint)> click_;
 };
 
-// The object at /StatusNotifierItem, and the receiver of the watcher's
-// signals (QDBusConnection::connect wants a slot by name).
+// The same with a Menu, for GNOME Shell's AppIndicator extension: it drops
+// an item that has none (after three reads, a second apart), and takes
+// "/NO_DBUSMENU" for none. The path has no object behind it: the extension
+// then has an empty menu to toggle on a right click, and keeps the item.
+class MenuItemAdaptor : public ItemAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
+    Q_PROPERTY(QDBusObjectPath Menu READ Menu)
+
+public:
+    using ItemAdaptor::ItemAdaptor;
+    QDBusObjectPath Menu() const { return QDBusObjectPath(QStringLiteral("/StatusNotifierItem/NoMenu")); }
+};
+
+// The receiver of the watcher's and the bus's signals
+// (QDBusConnection::connect wants a slot by name).
 class ItemObject : public QObject {
     Q_OBJECT
 public:
-    explicit ItemObject(std::function<void(Qt::MouseButton, QPoint)> onClick) : onClick_(std::move(onClick)) {}
-    void Click(Qt::MouseButton button, QPoint at) { onClick_(button, at); }
-
     std::function<void()> HostRegistered, HostUnregistered;
     std::function<void(const QString&)> ItemUnregistered;
     std::function<void(const QString&, const QString&)> NameChanged;
@@ -246,16 +268,7 @@ public Q_SLOTS:
     void OnNameOwnerChanged(const QString& name, const QString&, const QString& newOwner) {
         NameChanged(name, newOwner);
     }
-
-private:
-    std::function<void(Qt::MouseButton, QPoint)> onClick_;
 };
-
-void ItemAdaptor::Activate(int x, int y) { static_cast<ItemObject*>(parent())->Click(Qt::LeftButton, {x, y}); }
-void ItemAdaptor::SecondaryActivate(int x, int y) {
-    static_cast<ItemObject*>(parent())->Click(Qt::MiddleButton, {x, y});
-}
-void ItemAdaptor::ContextMenu(int x, int y) { static_cast<ItemObject*>(parent())->Click(Qt::RightButton, {x, y}); }
 
 struct Item::Data {
     std::function<void(Qt::MouseButton, QPoint)> OnClick;
@@ -264,7 +277,11 @@ struct Item::Data {
     QString BusName;
     std::optional<QDBusConnection> Bus;
     ItemObject* Object = nullptr;
+    // The object at /StatusNotifierItem and its interface, made again when
+    // the watcher moves into GNOME Shell or out of it (Export).
+    QObject* Exported = nullptr;
     ItemAdaptor* Adaptor = nullptr;
+    bool WithMenu = false;
     QDBusServiceWatcher* WatcherOwner = nullptr;
     // Register was called: from then on the item follows watchers and hosts.
     bool Wanted = false;
@@ -277,6 +294,8 @@ struct Item::Data {
     std::shared_ptr<Data*> Alive = std::make_shared<Data*>(this);
 
     bool Connect();
+    bool Export(bool withMenu);
+    bool WatcherInShell();
     bool RegisterWithWatcher();
     void SetPlaced(bool placed);
     void Post(std::function<void(Data&)> event);
@@ -315,14 +334,8 @@ bool Item::Data::Connect() {
     Bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, BusName);
     if (!Bus->isConnected()) return false;
 
-    Object = new ItemObject([this](Qt::MouseButton button, QPoint at) {
-        Post([button, at](Data& d) {
-            auto handler = d.OnClick;
-            if (handler) handler(button, at);
-        });
-    });
-    Adaptor = new ItemAdaptor(Object, State);
-    if (!Bus->registerObject(kItemPath, Object, QDBusConnection::ExportAdaptors) || !Bus->registerService(BusName)) {
+    Object = new ItemObject;
+    if (!Export(WatcherInShell()) || !Bus->registerService(BusName)) {
         qWarning("StatusNotifierItem: %s or %s not taken on the session bus", qPrintable(BusName),
                  qPrintable(kItemPath));
         return false;
@@ -360,6 +373,35 @@ bool Item::Data::Connect() {
     return true;
 }
 
+// The item's object on the bus, with a Menu or without.
+bool Item::Data::Export(bool withMenu) {
+    if (Exported && withMenu == WithMenu) return true;
+    if (Exported) {
+        Bus->unregisterObject(kItemPath);
+        delete Exported;  // the adaptor with it
+    }
+    WithMenu = withMenu;
+    Exported = new QObject;
+    auto click = [this](Qt::MouseButton button, QPoint at) {
+        Post([button, at](Data& d) {
+            auto handler = d.OnClick;
+            if (handler) handler(button, at);
+        });
+    };
+    Adaptor = withMenu ? new MenuItemAdaptor(Exported, State, click) : new ItemAdaptor(Exported, State, click);
+    return Bus->registerObject(kItemPath, Exported, QDBusConnection::ExportAdaptors);
+}
+
+// The watcher is GNOME Shell's (its AppIndicator extension): the owner of
+// its name owns the shell's too.
+bool Item::Data::WatcherInShell() {
+    QDBusConnectionInterface* bus = Bus->interface();
+    QDBusReply<QString> watcher = bus->serviceOwner(kWatcher);
+    if (!watcher.isValid()) return false;
+    QDBusReply<QString> shell = bus->serviceOwner(QStringLiteral("org.gnome.Shell"));
+    return shell.isValid() && shell.value() == watcher.value();
+}
+
 // A watcher ended, or another took its name (a panel that restarts): the
 // old one's registration went with it.
 void Item::Data::WatcherChanged(const QString& newOwner) {
@@ -386,6 +428,8 @@ void Item::Data::NameChanged(const QString& name, const QString& newOwner) {
 // True when the watcher took the item and has a host to show it.
 bool Item::Data::RegisterWithWatcher() {
     if (!Bus->interface()->isServiceRegistered(kWatcher).value()) return false;
+    // Before the watcher tells its hosts about us: they read the object.
+    if (!Export(WatcherInShell())) return false;
     QDBusMessage call =
         QDBusMessage::createMethodCall(kWatcher, kWatcherPath, kWatcher, QStringLiteral("RegisterStatusNotifierItem"));
     call << BusName;
@@ -407,7 +451,8 @@ Item::Item(std::function<void(Qt::MouseButton, QPoint)> onClick, std::function<v
 Item::~Item() {
     if (!d->Bus) return;
     d->Bus->unregisterObject(kItemPath);
-    delete d->Object;  // the adaptor and the owner watcher with it
+    delete d->Exported;  // the adaptor with it
+    delete d->Object;    // the owner watcher with it
     d->Bus->unregisterService(d->BusName);
     d->Bus.reset();
     // The last reference gone, this closes the connection: the watcher sees

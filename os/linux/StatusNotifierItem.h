@@ -1,6 +1,7 @@
 // A notification icon over D-Bus: a StatusNotifierItem of our own, shown by
 // whatever tray host the session's StatusNotifierWatcher knows (Plasma's
-// system tray, xfce4-panel's systray plugin, LXQt's panel), for the shell's
+// system tray, xfce4-panel's systray plugin, LXQt's panel, mate-panel's
+// notification area, GNOME Shell's AppIndicator extension), for the shell's
 // notification icon where no X11 tray manager takes embedded icons.
 //
 // Unlike QSystemTrayIcon, which goes the same way, it tells the program
@@ -27,7 +28,9 @@ class Item {
 public:
     // `onClick(button, at)`: Qt::LeftButton for the host's Activate,
     // Qt::RightButton for ContextMenu, Qt::MiddleButton for
-    // SecondaryActivate; `at` in screen pixels, as the host gave it.
+    // SecondaryActivate; `at` in screen pixels, as the host gave it (most
+    // give the pointer's place; mate-panel gives its panel's corner, in the
+    // panel's own coordinates, whatever the icon's place).
     // `onPlaced` when a watcher (again) has the item registered and a host
     // shows it, after it had none; `onGone` when the watcher, or every host,
     // goes away. Neither comes before a first Register.

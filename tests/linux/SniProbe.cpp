@@ -6,9 +6,10 @@
 //   registered        "registered 1|0" (Item::Registered)
 //   image RRGGBB      the icon becomes a square of that colour; "image ok"
 //   tip TEXT          the tooltip; "tip ok"
-//   locate RRGGBB     where the screen shows that colour, from a grab of the
-//                     whole screen: "locate X Y W H N" (the bounding box of
-//                     its N pixels) or "locate none"
+//   locate RRGGBB     where the screen shows that colour (each channel
+//                     within 24 of it), from a grab of the whole screen:
+//                     "locate X Y W H N" (the bounding box of its N pixels)
+//                     or "locate none"
 //   drop              the item is destroyed; "drop ok"
 //   quit
 // Events: "start host 1|0" (os::sni::HostPresent), "name BUSNAME" after a
@@ -21,7 +22,9 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include <unistd.h>
@@ -50,12 +53,19 @@ QIcon Square(const QColor& colour) {
 QString Locate(const QColor& colour) {
     QScreen* screen = QGuiApplication::primaryScreen();
     QImage shot = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-    const QRgb want = colour.rgb() | 0xff000000u;
+    // Near the colour, channel by channel: a host may draw the icon a little
+    // translucent over its panel (GNOME's AppIndicator extension: opacity
+    // 240 of 255), which moves a channel by up to a sixteenth.
+    const int tolerance = 24;
+    auto near = [&](QRgb p) {
+        return std::abs(qRed(p) - colour.red()) <= tolerance && std::abs(qGreen(p) - colour.green()) <= tolerance &&
+               std::abs(qBlue(p) - colour.blue()) <= tolerance;
+    };
     int left = shot.width(), top = shot.height(), right = -1, bottom = -1, count = 0;
     for (int y = 0; y < shot.height(); ++y) {
         const QRgb* row = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
         for (int x = 0; x < shot.width(); ++x) {
-            if ((row[x] | 0xff000000u) != want) continue;
+            if (!near(row[x])) continue;
             ++count;
             left = std::min(left, x), right = std::max(right, x);
             top = std::min(top, y), bottom = std::max(bottom, y);

@@ -28,8 +28,13 @@ watcher_get() {
     bus --dest=$WATCHER /StatusNotifierWatcher org.freedesktop.DBus.Properties.Get string:$WATCHER "string:$1"
 }
 host_registered() { watcher_get IsStatusNotifierHostRegistered | grep -q 'boolean true'; }
-# A panel may still be starting its tray when the session is up.
-poll 20 host_registered || { echo "no StatusNotifier host on $desktop: skipped"; exit 77; }
+has_owner() {
+    bus --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner "string:$1" | grep -q 'boolean true'
+}
+# Where nothing owns the watcher's name, no host will come (plain GNOME,
+# Cinnamon): skipped at once. A watcher's host may still be starting.
+has_owner $WATCHER || { echo "no StatusNotifierWatcher on $desktop's bus: skipped"; exit 77; }
+poll 20 host_registered || { echo "a StatusNotifierWatcher but no host on $desktop: skipped"; exit 77; }
 
 x11_tmpdir work sni
 log=$work/log
@@ -102,11 +107,15 @@ wait_for 20 "the host to show the new image" eval "shown $BLUE >/dev/null && abs
     fail "the host did not change the icon to $BLUE"
 box=$(settled 20 shown $BLUE) || fail "the new icon does not stay"
 echo "the host shows the new image at $box"
-# Reads of the tooltip: a Get of ToolTip, or a GetAll of the item's interface.
+# Reads of the tooltip: a Get of ToolTip, or a GetAll of the item's
+# interface. GNOME Shell's AppIndicator extension shows no tooltips: it
+# reads the Title (the icon's accessible name), which changes with it.
+tip_property=ToolTip
+[[ $desktop != gnome-extensions ]] || tip_property=Title
 tooltip_reads() {
-    awk '/^method call/ { all = /member=GetAll$/; get = /member=Get$/; next }
+    awk -v prop="string \"$tip_property\"" '/^method call/ { all = /member=GetAll$/; get = /member=Get$/; next }
          all && /string "org.kde.StatusNotifierItem"/ { c++; all = 0 }
-         get && /string "ToolTip"/ { c++; get = 0 }
+         get && index($0, prop) { c++; get = 0 }
          END { print c + 0 }' "$work/monitor"
 }
 # The reads the image change brought are over first.
@@ -121,32 +130,64 @@ echo "the host read the new tooltip"
 
 # click BUTTON NAME: a real click on the middle of the icon; the item hears
 # NAME with a position on the icon (within 4 pixels of its box).
-read -r bx by bw bh <<<"$box"
-cx=$((bx + bw / 2)) cy=$((by + bh / 2))
+# mate-panel 1.26 gives every click the same position: the corner of its
+# panel where a menu would open below (or beside) it, in the panel's own
+# coordinates, wherever the icon is: (0, the panel's height) on a panel
+# across the top or bottom. There the position is that corner.
+panel_of_box() {
+    # The mate-panel window holding the icon: "WIDTH HEIGHT".
+    xwininfo -root -tree | awk -v bx="$bx" -v by="$by" '/"mate-panel"/ {
+        if (match($0, /[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+/)) {
+            split(substr($0, RSTART, RLENGTH), g, /[x+]/)
+            if (bx >= g[3] && bx < g[3] + g[1] && by >= g[4] && by < g[4] + g[2]) { print g[1], g[2]; exit }
+        }
+    }' | grep .
+}
 near() {
-    local line x y
+    local line x y pw ph
     line=$(new_line "$1" "^click $2 ") || return 1
     read -r _ _ x y <<<"$line"
-    ((x >= bx - 4 && x < bx + bw + 4 && y >= by - 4 && y < by + bh + 4))
+    if [[ $desktop == mate ]]; then
+        read -r pw ph < <(panel_of_box) || return 1
+        if ((pw >= ph)); then ((x == 0 && y == ph)); else ((x == pw && y == 0)); fi
+    else
+        ((x >= bx - 4 && x < bx + bw + 4 && y >= by - 4 && y < by + bh + 4))
+    fi
 }
+# click BUTTON NAME [REPEAT]: REPEAT clicks in a row (a double click: 2).
 click() {
     local n=$(lines)
     pointer_to $cx $cy || fail "the pointer does not reach the icon"
-    xdotool click "$1"
+    xdotool click --repeat "${3:-1}" --delay 60 "$1"
     wait_for 10 "a $2 click" near "$n" "$2" || fail "no $2 click on the icon ($box) reached the item"
     echo "$2 click: $(new_line "$n" "^click $2 ")"
     # Whatever the host opened for it (a menu of its own) goes.
     xdotool key Escape
 }
-click 1 left
-click 2 middle
-case $desktop in
-xfce)
-    # xfce4-panel 4.18's tray never calls ContextMenu: a right click opens
-    # the item's D-Bus menu if it has one, else the panel's own plugin menu.
-    echo "right click: not sent to items by xfce4-panel" ;;
-*) click 3 right ;;
-esac
+clicks() {
+    read -r bx by bw bh <<<"$box"
+    cx=$((bx + bw / 2)) cy=$((by + bh / 2))
+    case $desktop in
+    gnome-extensions)
+        # GNOME Shell's AppIndicator extension calls Activate on a double
+        # click only (a single one toggles the item's D-Bus menu), and never
+        # calls ContextMenu: a right click toggles that menu too.
+        click 1 left 2
+        ;;
+    *) click 1 left ;;
+    esac
+    [[ ${1:-} == --left ]] && return
+    click 2 middle
+    case $desktop in
+    xfce)
+        # xfce4-panel 4.18's tray never calls ContextMenu: a right click opens
+        # the item's D-Bus menu if it has one, else the panel's own plugin menu.
+        echo "right click: not sent to items by xfce4-panel" ;;
+    gnome-extensions) echo "right click: not sent to items by the AppIndicator extension" ;;
+    *) click 3 right ;;
+    esac
+}
+clicks
 
 # The host restarts. Plasma's and LXQt's hosts have a name of their own on
 # the bus; xfce4-panel's watcher and host are one, in its tray plugin, and
@@ -162,6 +203,36 @@ host_pid() {
 n=$(lines)
 if [[ $desktop == xfce ]]; then
     xfce4-panel --restart
+elif [[ $desktop == gnome-extensions ]]; then
+    # The extension's watcher and host live in the shell: the extension is
+    # switched off and on again.
+    extension() {
+        gdbus call --session --dest org.gnome.Shell.Extensions --object-path /org/gnome/Shell/Extensions \
+            --method "org.gnome.Shell.Extensions.$1" ubuntu-appindicators@ubuntu.com >/dev/null
+    }
+    extension DisableExtension || fail "the AppIndicator extension cannot be switched off"
+    wait_for 10 "the watcher to go" eval '! has_owner $WATCHER' || fail "the watcher stays with the extension off"
+    extension EnableExtension || fail "the AppIndicator extension cannot be switched on again"
+    echo "the AppIndicator extension switched off and on"
+elif [[ $desktop == mate ]]; then
+    # The host is mate-panel's notification area applet, a process of its
+    # own that the panel starts (through the bus): ended, the panel asks
+    # whether to reload it, and does on Return.
+    hpid=$(host_pid) || fail "no host process on the bus"
+    kill "$hpid"
+    wait_for 10 "the host ($hpid) to end" eval "! kill -0 $hpid" || fail "the host ($hpid) did not end"
+    reload_dialog() {
+        local w
+        for w in $(xdotool search --onlyvisible --name '^Error$' 2>/dev/null); do
+            xprop -id "$w" WM_CLASS 2>/dev/null | grep -q '"mate-panel"' && { echo "$w"; return 0; }
+        done
+        return 1
+    }
+    dialog=$(poll 10 reload_dialog && reload_dialog) || fail "mate-panel does not offer to reload the notification area"
+    x11_activate "$dialog" || fail "the reload dialog cannot be activated"
+    xdotool key Return
+    wait_for 20 "a new host" host_pid || fail "mate-panel did not reload the notification area"
+    echo "host $hpid ended; mate-panel reloaded it as $(host_pid)"
 else
     hpid=$(host_pid) || fail "no host process on the bus"
     # Started again as it was: its command line, environment and folder.
@@ -171,7 +242,13 @@ else
     kill "$hpid"
     wait_for 10 "the host ($hpid) to end" eval "! kill -0 $hpid" || fail "the host ($hpid) did not end"
     (cd "$host_cwd" && exec env -i "${host_env[@]}" "${host_cmd[@]}" </dev/null >"$work/host.log" 2>&1) &
-    x11_track $!
+    # The desktop's from now on: scripts/xsession.sh stops it with the rest
+    # (run on its own, the check stops it).
+    if [[ -n ${XSESSION_REPLACED:-} ]]; then
+        echo "$hpid $!" >>"$XSESSION_REPLACED"
+    else
+        x11_track $!
+    fi
     echo "host ${host_cmd[0]} ($hpid) restarted as $!"
 fi
 # The item's events since the restart, in order: gone first, then placed.
@@ -182,9 +259,7 @@ wait_for 60 "gone, then placed" gone_then_placed || fail "the host's restart did
 wait_for 20 "the watcher to list $name again" listed || fail "the new watcher does not list $name"
 box=$(settled 30 shown $BLUE) || fail "the restarted host does not show the icon"
 echo "after the restart: gone, placed; the host shows the icon at $box"
-read -r bx by bw bh <<<"$box"
-cx=$((bx + bw / 2)) cy=$((by + bh / 2))
-click 1 left
+clicks --left
 
 # The item destroyed: its name, its place in the watcher and on the panel go.
 [[ $(ask drop '^drop ') == 'drop ok' ]] || fail "drop"
