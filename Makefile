@@ -92,7 +92,7 @@ fuzz: build-fuzz
 
 # The desktops besides IceWM that the end-to-end checks (CTest label
 # "desktop") run on, one session each.
-DESKTOPS ?= xfce openbox-tint2 openbox-lxpanel gnome gnome-extensions kde cinnamon mate lxqt
+DESKTOPS ?= xfce openbox-tint2 openbox-lxpanel gnome gnome-extensions gnome-wayland gnome-wayland-extensions kde cinnamon mate lxqt
 
 # What make test needs before its suites. Most of the list (the Windows
 # toolchains and Wine, the desktops, the packaging tools) installs in the

@@ -12,6 +12,12 @@
 #   --desktop gnome-extensions  GNOME Shell with the AppIndicator (tray) and
 #                            Dash to Panel (taskbar, apps not grouped)
 #                            extensions
+#   --desktop gnome-wayland  GNOME Shell on Wayland (headless, one virtual
+#                            monitor of 1280x800), CMD on its XWayland: no
+#                            Xvfb. Run in private mount and network
+#                            namespaces (root needed), where XWayland is :0
+#   --desktop gnome-wayland-extensions  the same with the AppIndicator
+#                            extension (a tray in the top bar)
 #   --desktop kde            KDE Plasma: kwin_x11, kded5, plasmashell and
 #                            xembedsniproxy, as a Plasma session starts them
 #   --desktop cinnamon       Cinnamon (its own window manager and panel)
@@ -28,30 +34,64 @@
 set -euo pipefail
 desktop=icewm
 if [[ ${1:-} == --desktop ]]; then desktop=${2:-}; shift 2 || true; fi
-desktops='icewm|xfce|openbox-tint2|openbox-lxpanel|gnome|gnome-extensions|kde|cinnamon|mate|lxqt|bare'
+desktops='icewm|xfce|openbox-tint2|openbox-lxpanel|gnome|gnome-extensions|gnome-wayland|gnome-wayland-extensions|kde|cinnamon|mate|lxqt|bare'
 case "|$desktops|" in *"|$desktop|"*) ;; *)
     echo "$0: unknown desktop '$desktop'" >&2; exit 2 ;;
 esac
 (($#)) || { echo "usage: $0 [--desktop $desktops] CMD [ARGS...]" >&2; exit 2; }
 export PELVORIN_DESKTOP=$desktop
 here=$(cd "$(dirname "$0")" && pwd)
+[[ -z ${PELVORIN_XSESSION_LOGS:-} ]] || mkdir -p "$PELVORIN_XSESSION_LOGS"
+# mutter takes no display number: its XWayland gets the first free one,
+# judged by the lock files in /tmp and the sockets in /tmp/.X11-unix (and
+# the abstract ones, which belong to the network namespace). So the Wayland
+# session runs in mount and network namespaces of its own with a private
+# /tmp, where nothing else holds :0, and the checks find XWayland there;
+# nothing of it is seen from outside. The script runs again inside them.
+wayland=''
+if [[ $desktop == gnome-wayland* ]]; then
+    wayland=1
+    if [[ -z ${PELVORIN_XSESSION_UNSHARED:-} ]]; then
+        case $here/:$PWD/ in /tmp/* | *:/tmp/*)
+            echo "$0: the $desktop desktop covers /tmp with a private one: run it from outside /tmp" >&2
+            exit 1
+            ;;
+        esac
+        unshare --mount --net true ||
+            { echo "$0: the $desktop desktop needs private mount and network namespaces (unshare -m -n: root)" >&2; exit 1; }
+        PELVORIN_XSESSION_UNSHARED=1 exec unshare --mount --net --propagation private \
+            "$BASH" "$here/xsession.sh" --desktop "$desktop" "$@"
+    fi
+    unset PELVORIN_XSESSION_UNSHARED
+    # The logs' folder, kept open: /tmp is about to be covered.
+    [[ -z ${PELVORIN_XSESSION_LOGS:-} ]] || exec {logs_fd}<"$PELVORIN_XSESSION_LOGS"
+    mount -t tmpfs -o mode=1777 xsession-tmp /tmp || { echo "$0: could not mount a private /tmp" >&2; exit 1; }
+    # Mode 1777, or mutter refuses it as not writable.
+    mkdir /tmp/.X11-unix
+    chmod 1777 /tmp/.X11-unix
+    # What the caller's display was does not apply inside.
+    unset DISPLAY WAYLAND_DISPLAY XAUTHORITY
+fi
 . "$here/x11-lib.sh"
 x11_tmpdir tmp xsession
 # PELVORIN_XSESSION_LOGS=DIR: the session's own logs (X server, bus, window
 # manager, shell) are copied there when it ends, to be read after a run.
 if [[ -n ${PELVORIN_XSESSION_LOGS:-} ]]; then
-    mkdir -p "$PELVORIN_XSESSION_LOGS"
-    x11_at_exit "cp \"\$tmp\"/*.log '$PELVORIN_XSESSION_LOGS'/ 2>/dev/null"
+    logs=$PELVORIN_XSESSION_LOGS
+    [[ -z ${logs_fd:-} ]] || logs=/proc/$$/fd/$logs_fd
+    x11_at_exit "cp \"\$tmp\"/*.log '$logs'/ 2>/dev/null"
 fi
 
 # -displayfd: Xvfb picks a free display itself and writes its number to the fd
 # (another Xvfb may already run here, so no fixed :99).
 # -noreset: by default Xvfb resets when its last client (our xdpyinfo probe)
 # leaves, and a client connecting during the reset is refused.
-exec {fd}>"$tmp/display"
-Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp -noreset </dev/null >"$tmp/xvfb.log" 2>&1 &
-x11_track $!
-exec {fd}>&-
+if [[ -z $wayland ]]; then
+    exec {fd}>"$tmp/display"
+    Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp -noreset </dev/null >"$tmp/xvfb.log" 2>&1 &
+    x11_track $!
+    exec {fd}>&-
+fi
 # A desktop starts helpers of its own (daemons that detach, services its bus
 # starts, children of its shell): each inherits this marker, and whatever of
 # them is left when the session ends is stopped by its PID before the X server.
@@ -66,9 +106,11 @@ sweep_session() {
     done
     stop_pids 2 "${pids[@]}"
 }
-wait_for 10 "Xvfb to choose a display" grep -q . "$tmp/display" || { cat "$tmp/xvfb.log" >&2; exit 1; }
-export DISPLAY=:$(head -n1 "$tmp/display")
-wait_for 10 "X server $DISPLAY" xdpyinfo
+if [[ -z $wayland ]]; then
+    wait_for 10 "Xvfb to choose a display" grep -q . "$tmp/display" || { cat "$tmp/xvfb.log" >&2; exit 1; }
+    export DISPLAY=:$(head -n1 "$tmp/display")
+    wait_for 10 "X server $DISPLAY" xdpyinfo
+fi
 
 if [[ -z ${XDG_RUNTIME_DIR:-} ]]; then
     # Qt warns on every start without one.
@@ -180,12 +222,18 @@ gsettings_file() {
 }
 bus_has() { dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner "string:$1" | grep -q 'boolean true'; }
 
+# start_gnome plain|extensions x11|wayland
 start_gnome() {
     # The overview is left at once (it opens in it) and animations are off.
     # The checks' own extension opens the shell's Eval to them, so that they
     # read what the shell itself lists (its overview's windows).
+    # On Wayland the extensions are the AppIndicator one alone: the tray in
+    # the top bar (Dash to Panel would replace the top bar).
     local ext='' extdir=$home/.local/share/gnome-shell/extensions/pelvorin-checks@example.pelvorin
-    [[ $1 != extensions ]] || ext="'ubuntu-appindicators@ubuntu.com', 'dash-to-panel@jderose9.github.com', "
+    case $1-$2 in
+    extensions-x11) ext="'ubuntu-appindicators@ubuntu.com', 'dash-to-panel@jderose9.github.com', " ;;
+    extensions-wayland) ext="'ubuntu-appindicators@ubuntu.com', " ;;
+    esac
     mkdir -p "$extdir"
     cp "$here/desktops/gnome-checks/"* "$extdir/"
     gsettings_file <<KEYS
@@ -203,7 +251,15 @@ KEYS
     start_bus DBUS_SESSION_BUS_ADDRESS session
     # gnome-shell ends at once without a system bus; a private one will do.
     start_bus DBUS_SYSTEM_BUS_ADDRESS system
-    desk_start gnome-shell XDG_SESSION_TYPE=x11 XDG_CURRENT_DESKTOP=GNOME gnome-shell --x11 --replace
+    if [[ $2 == x11 ]]; then
+        desk_start gnome-shell XDG_SESSION_TYPE=x11 XDG_CURRENT_DESKTOP=GNOME gnome-shell --x11 --replace
+    else
+        # Its own runtime folder (the Wayland socket, XWayland's
+        # authority file), whatever CMD is given.
+        mkdir -m 0700 "$tmp/shell-runtime"
+        desk_start gnome-shell XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME XDG_RUNTIME_DIR="$tmp/shell-runtime" \
+            gnome-shell --wayland --headless --virtual-monitor 1280x800
+    fi
     wait_for 30 "gnome-shell on the bus" bus_has org.gnome.Shell || { log; exit 1; }
     shell_eval() {
         gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell --method org.gnome.Shell.Eval "$1"
@@ -224,6 +280,16 @@ KEYS
             grep -qx "(true, 'false')" && echo out
     }
     settled 20 out_of_overview >/dev/null || { echo "$0: gnome-shell stays in its overview" >&2; log; exit 1; }
+    [[ $2 == wayland ]] || return 0
+    # The X display the shell started (XWayland) and its authority file, as
+    # the shell hands them to the programs it starts.
+    local display xauth
+    display=$(shell_eval 'GLib.getenv("DISPLAY")' | sed -n "s/^(true, '\"\(.*\)\"')\$/\1/p")
+    xauth=$(shell_eval 'GLib.getenv("XAUTHORITY")' | sed -n "s/^(true, '\"\(.*\)\"')\$/\1/p")
+    [[ $display == :0 && -n $xauth ]] ||
+        { echo "$0: gnome-shell's XWayland is display '$display' (authority '$xauth'), not :0" >&2; log; exit 1; }
+    export DISPLAY=$display XAUTHORITY=$xauth
+    wait_for 10 "XWayland on $DISPLAY" xdpyinfo || { log; exit 1; }
 }
 
 start_kde() {
@@ -328,8 +394,10 @@ case $desktop in
 icewm) start_icewm ;;
 xfce) start_xfce ;;
 openbox-*) start_openbox "${desktop#openbox-}" ;;
-gnome) start_gnome plain ;;
-gnome-extensions) start_gnome extensions ;;
+gnome) start_gnome plain x11 ;;
+gnome-extensions) start_gnome extensions x11 ;;
+gnome-wayland) start_gnome plain wayland ;;
+gnome-wayland-extensions) start_gnome extensions wayland ;;
 kde) start_kde ;;
 cinnamon) start_cinnamon ;;
 mate) start_mate ;;
@@ -341,7 +409,7 @@ fi
 # The notification icons of both builds (Wine's shell docks its icons into
 # the X tray too) need a tray: the owner of _NET_SYSTEM_TRAY_S0 (plain GNOME
 # has none).
-if [[ $desktop != bare && $desktop != gnome ]]; then
+if [[ $desktop != bare && $desktop != gnome && $desktop != gnome-wayland ]]; then
     cc -O -o "$tmp/selection-owner" "$here/selection-owner.c" -lX11
     wait_for 30 "the system tray" "$tmp/selection-owner" _NET_SYSTEM_TRAY_S0 || { log; exit 1; }
 fi

@@ -54,9 +54,16 @@ for round in 1 2 3; do
     got=''
     poll 30 painted || fail "round $round: the box shows $got at ${points[*]}, expected $expected"
 
-    # Alt+F4 goes to the window manager, which asks the box to close.
+    # Alt+F4 goes to the window manager, which asks the box to close. On
+    # Wayland the compositor takes the keys from its own keyboard (XTEST
+    # keys reach XWayland's clients only): the shell's virtual one.
     x11_activate "$about" || fail "round $round: could not activate the box"
-    xdotool key alt+F4
+    if [[ ${PELVORIN_DESKTOP:-} == gnome-wayland* ]]; then
+        . "$here/gnome-shell-lib.sh"
+        shell_keys Alt_L+F4 || fail "round $round: the shell took no keys"
+    else
+        xdotool key alt+F4
+    fi
     poll 10 no_about || fail "round $round: Alt+F4 did not close the box"
     find_main || fail "round $round: the main window went away with the box"
 done

@@ -55,8 +55,12 @@ panel_name() {
     printf '%s\n' "$v"
 }
 # The overview's entry for the window: its title there ("" when not listed).
+# On Wayland, with or without the AppIndicator extension (no taskbar either
+# way), the overview is where the window's name is seen.
+gnome_overview=''
+[[ $desktop != gnome && $desktop != gnome-wayland* ]] || gnome_overview=1
 overview_name() {
-    [[ $desktop == gnome ]] || return 0
+    [[ -n $gnome_overview ]] || return 0
     /usr/bin/python3 -c 'import sys; w = int(sys.argv[1], 0)
 for line in sys.stdin:
     xid, _, title = line.rstrip("\n").partition(" ")
@@ -64,7 +68,7 @@ for line in sys.stdin:
 }
 on_screen() {
     wnck_read && [[ $(wnck name) == Pelvorin && $(wnck minimized) == 0 && $(panel_name) == Pelvorin ]] &&
-        { [[ $desktop != gnome ]] || [[ $(overview_name) == Pelvorin ]]; }
+        { [[ -z $gnome_overview ]] || [[ $(overview_name) == Pelvorin ]]; }
 }
 poll 5 on_screen || fail "on screen the panels read \"$(wnck name)\" / \"$(panel_name)\", not the caption"
 
@@ -114,7 +118,7 @@ titled_button() {
     wnck_read || return 1
     figures=("$(name_mib "$(wnck name)")" "$(name_mib "$(panel_name)")" "$(icon_mib _NET_WM_ICON_NAME)"
         "$(name_mib "$(wnck icon_name)")")
-    [[ $desktop != gnome ]] || figures+=("$(name_mib "$(overview_name)")")
+    [[ -z $gnome_overview ]] || figures+=("$(name_mib "$(overview_name)")")
     after=$(avail_mib)
     lo=$((before < after ? before : after)) hi=$((before > after ? before : after))
     [[ $(wnck minimized) == 1 ]] || return 1
@@ -127,7 +131,14 @@ for _ in 1 2 3; do
 done
 if [[ -n $shots ]]; then
     mkdir -p "$shots"
-    import -window root "$shots/taskbar-$desktop.png" || fail "no screenshot of the taskbar"
+    # XWayland is rootless: its root window holds no picture; the shell's
+    # own screenshot does.
+    if [[ $desktop == gnome-wayland* ]]; then
+        . "$here/gnome-shell-lib.sh"
+        shell_screenshot "$shots/taskbar-$desktop.png" || fail "no screenshot from the shell"
+    else
+        import -window root "$shots/taskbar-$desktop.png" || fail "no screenshot of the taskbar"
+    fi
 fi
 wnck_read
 label=$(wnck name)

@@ -24,6 +24,7 @@ skips=(
     "tests/tray/check-tray.sh --no-bus $prog"
     "tests/linux/program_on_x11.sh $prog"
     "tests/linux/about_on_x11.sh $prog"
+    "tests/linux/gnome_wayland.sh program $prog"
     "tests/linux/dpi_on_x11.sh $prog $prog 144 $tmp/shots"
     "tests/packaging/install_deb.sh $prog $tmp/shots"
     "tests/win32/ontop_on_x11.sh /usr/lib/wine/wine64 $prog"

@@ -75,6 +75,7 @@ taskbar_created() { "$runner" "$TRAY_BROADCAST" TaskbarCreated >/dev/null 2>&1; 
 # Elsewhere: the top-level windows of the X client that owns the tray
 # selection (a client's windows share the upper bits of their ids), which
 # on GNOME and Cinnamon is the shell itself, and on KDE xembedsniproxy.
+[ "$desktop" != gnome-wayland-extensions ] || . "$here/../linux/gnome-shell-lib.sh"
 cc -O -o "$work/selection-owner" "$here/../../scripts/selection-owner.c" -lX11 || exit 1
 tray_owner() { "$work/selection-owner" _NET_SYSTEM_TRAY_S0 2>/dev/null; }
 tray_hosts() {
@@ -139,7 +140,7 @@ poll 30 logged started || fail "the program did not start"
 # take the program away from where the shell lists it, its overview (a
 # window that skips the taskbar is left out of it), however activation
 # changes; it stays there until the program ends.
-if [ "$desktop" = gnome ]; then
+if [ "$desktop" = gnome ] || [ "$desktop" = gnome-wayland ]; then
     ! tray_owner >/dev/null || fail "plain GNOME has a tray here"
     find_form() {
         form=$(xdotool search --onlyvisible --pid "$pid" --name '^TrayDemo$' | head -n1)
@@ -250,7 +251,7 @@ sni_item() {
 case $desktop in
 lxqt) [ "$(settled 10 icon_name)" = "$tooltip" ] || fail "LXQt's tray shows the icon's name \"$(icon_name)\" as its tooltip" ;;
 kde) settled 10 sni_titles | grep -qxF "$tooltip" || fail "Plasma's tray shows the titles \"$(sni_titles)\", not the tooltip" ;;
-cinnamon | gnome-extensions) ;;
+cinnamon | gnome-extensions | gnome-wayland-extensions) ;;
 *)
     # From off the icon onto it, as a hand moves it: a pointer that is there
     # already when the icon docks under it (a check before this one left it
@@ -272,7 +273,7 @@ esac
 # Left click: the handler runs and the application comes back. Mutter
 # (GNOME) refuses to minimise a window that skips the taskbar (it could not
 # be found again): there the form stays shown, and shown after the click.
-if [ -n "$form" ] && [ "$desktop" != gnome-extensions ]; then
+if [ -n "$form" ] && [ "$desktop" != gnome-extensions ] && [ "$desktop" != gnome-wayland-extensions ]; then
     xdotool windowminimize "$form"
     poll 10 hidden || fail "the form did not minimise"
 fi
@@ -297,6 +298,14 @@ click_icon() {
             item=$(sni_item) || return 1
             dbus-send --session --print-reply=literal --dest="${item%%/*}" "/${item#*/}" "org.kde.StatusNotifierItem.$method" \
                 int32:"$cx" int32:"$cy" >/dev/null || return 1
+        elif [ "$desktop" = gnome-wayland-extensions ]; then
+            # The shell takes the click on its own actor and passes it to
+            # the docked window; an XTEST click into XWayland never reaches
+            # it. xdotool puts XWayland's pointer there first, where an X11
+            # desktop has it; where a real mouse leaves XWayland's pointer
+            # is the gnome_wayland.tray check's business.
+            pointer_to "$cx" "$cy" || return 1
+            shell_pointer_to "$cx" "$cy" && shell_click "$1" || return 1
         else
             pointer_to "$cx" "$cy" || return 1
             xdotool click "$1"
