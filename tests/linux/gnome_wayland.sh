@@ -161,15 +161,14 @@ check_tray() {
     log=$work/log cmds=$work/cmds
     : >"$cmds"
     logged_count() { grep -cx "$1" "$log" 2>/dev/null || true; }
-    # app_visible: asks the program whether its application window is shown
-    # (it hides it, while the icon is active, when the activation changes)
-    # and prints the answer, 0 or 1.
-    app_visible() {
+    # entry_hidden: asks the program whether its taskbar entry is hidden, as
+    # its tray reads it back, and prints the answer, 0 or 1.
+    entry_hidden() {
         local n
         n=$(grep -c '^state: ' "$log")
         echo state >>"$cmds"
         poll 5 eval '(($(grep -c "^state: " "$log") > n))' || return 1
-        grep '^state: ' "$log" | tail -n1 | awk '{ print $NF }'
+        grep '^state: ' "$log" | tail -n1 | awk '{ print $4 }'
     }
     tray_fail() {
         echo "--- program log:" >&2
@@ -246,7 +245,7 @@ check_tray() {
     # click: under load the other program (xmessage) was seen to take it
     # back a moment later, answering its own earlier WM_TAKE_FOCUS late.
     click_on "$other" || tray_fail "could not activate the other window"
-    [[ $(settled 10 app_visible) == 0 ]] || tray_fail "the activation change did not hide the application window"
+    [[ $(settled 10 entry_hidden) == 1 ]] || tray_fail "after the activation change the taskbar entry is back while the icon is active"
     above_other() { shell_stacking | awk -v a="$1" -v b="$2" '$1 == a { ia = NR } $1 == b { ib = NR } END { exit !(ia && ib && ia > ib) }'; }
     above_other "$other" "$form" || tray_fail "the other window is not above the program's ($(shell_stacking | tr '\n' ' '))"
     shell_focus_history --clear || tray_fail "no focus history from the shell"

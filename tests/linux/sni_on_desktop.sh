@@ -21,6 +21,12 @@ probe=$1
 x11_require_display
 desktop=${PELVORIN_DESKTOP:-unknown}
 [[ -n ${DBUS_SESSION_BUS_ADDRESS:-} ]] || { echo "no session bus on $desktop: skipped"; exit 77; }
+# The host's screen is read back through X; XWayland shows only its own
+# windows. The shell docks the program's icon in its X tray there
+# (gnome_wayland.tray), the same host as on X11 (gnome-extensions).
+case $desktop in
+gnome-wayland*) echo "the screen of $desktop cannot be read through X: skipped"; exit 77 ;;
+esac
 
 WATCHER=org.kde.StatusNotifierWatcher
 bus() { dbus-send --session --print-reply --reply-timeout=5000 "$@"; }

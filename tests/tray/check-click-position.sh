@@ -30,7 +30,13 @@ program=$1 sendclick=$2
 x11_require_display
 desktop=${PELVORIN_DESKTOP:-icewm}
 case $desktop in
-gnome | bare) echo "check-click-position: $desktop has no embedded tray: skipped"; exit 77 ;;
+gnome | gnome-wayland | bare) echo "check-click-position: $desktop has no embedded tray: skipped"; exit 77 ;;
+gnome-wayland-extensions)
+    # XTEST clicks never reach the shell there; gnome_wayland.tray clicks
+    # with the shell's own pointer, the pointer of XWayland elsewhere.
+    echo "check-click-position: on $desktop the shell's pointer clicks (gnome_wayland.tray): skipped"
+    exit 77
+    ;;
 esac
 x11_tmpdir work click-position
 log=$work/log cmds=$work/cmds

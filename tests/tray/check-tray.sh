@@ -277,6 +277,30 @@ if [ -n "$form" ] && [ "$desktop" != gnome-extensions ] && [ "$desktop" != gnome
     xdotool windowminimize "$form"
     poll 10 hidden || fail "the form did not minimise"
 fi
+# send_click BUTTON X Y: a click on the icon at X, Y of the screen, as this
+# desktop's tray takes one.
+send_click() {
+    pointer_to "$2" "$3" || return 1
+    case $desktop in
+    kde)
+        # Plasma's tray draws the item itself; a click there asks the item
+        # (xembedsniproxy) over the bus, which clicks the docked window
+        # where the pointer is.
+        case $1 in 1) method=Activate ;; 3) method=ContextMenu ;; esac
+        item=$(sni_item) || return 1
+        dbus-send --session --print-reply=literal --dest="${item%%/*}" "/${item#*/}" "org.kde.StatusNotifierItem.$method" \
+            int32:"$2" int32:"$3" >/dev/null
+        ;;
+    gnome-wayland-extensions)
+        # The shell takes the click on its own actor and passes it to the
+        # docked window; an XTEST click into XWayland never reaches it.
+        # Where a real mouse leaves XWayland's pointer is the
+        # gnome_wayland.tray check's business.
+        shell_pointer_to "$2" "$3" && shell_click "$1"
+        ;;
+    *) xdotool click "$1" ;;
+    esac
+}
 # click_icon BUTTON DX DY LINE: clicks DX, DY off the icon's centre until
 # the program logs LINE (with X, Y standing for the pointer). The xfce tray
 # moves its icons when a taskbar entry comes or goes, as activation changes
@@ -289,27 +313,7 @@ click_icon() {
         cx=$((ix + $2)); cy=$((iy + $3))
         line=$(echo "$4" | sed "s/X/$cx/; s/Y/$cy/")
         seen=$(count_logged "$line")
-        if [ "$desktop" = kde ]; then
-            # Plasma's tray draws the item itself; a click there asks the
-            # item (xembedsniproxy) over the bus, which clicks the docked
-            # window where the pointer is.
-            pointer_to "$cx" "$cy" || return 1
-            case $1 in 1) method=Activate ;; 3) method=ContextMenu ;; esac
-            item=$(sni_item) || return 1
-            dbus-send --session --print-reply=literal --dest="${item%%/*}" "/${item#*/}" "org.kde.StatusNotifierItem.$method" \
-                int32:"$cx" int32:"$cy" >/dev/null || return 1
-        elif [ "$desktop" = gnome-wayland-extensions ]; then
-            # The shell takes the click on its own actor and passes it to
-            # the docked window; an XTEST click into XWayland never reaches
-            # it. xdotool puts XWayland's pointer there first, where an X11
-            # desktop has it; where a real mouse leaves XWayland's pointer
-            # is the gnome_wayland.tray check's business.
-            pointer_to "$cx" "$cy" || return 1
-            shell_pointer_to "$cx" "$cy" && shell_click "$1" || return 1
-        else
-            pointer_to "$cx" "$cy" || return 1
-            xdotool click "$1"
-        fi
+        send_click "$1" "$cx" "$cy" || return 1
         poll 10 logged_more "$line" "$seen" && return 0
         at=$ix,$iy; icon_centre
         tries=$((tries - 1))
@@ -334,14 +338,7 @@ near_icon() {
 }
 rights=$(tr -d '\r' <"$log" | grep -c '^rightclick ' || true)
 icon_centre
-pointer_to $((ix - 1)) $((iy + 1)) || fail "could not move the pointer to the icon"
-if [ "$desktop" = kde ]; then
-    item=$(sni_item) || fail "no StatusNotifierItem for the icon"
-    dbus-send --session --print-reply=literal --dest="${item%%/*}" "/${item#*/}" org.kde.StatusNotifierItem.ContextMenu \
-        int32:$((ix - 1)) int32:$((iy + 1)) >/dev/null || fail "could not ask the item for its menu"
-else
-    xdotool click 3
-fi
+send_click 3 $((ix - 1)) $((iy + 1)) || fail "could not right-click the icon"
 poll 10 sh -c "[ \$(tr -d '\r' <'$log' | grep -c '^rightclick ') -gt $rights ]" || fail "the right click did not reach TryIconOnRightClick"
 near_icon || fail "the right click was reported at $(tr -d '\r' <"$log" | grep '^rightclick ' | tail -n1 | cut -d' ' -f2-3), the icon is at $(geometry 'Absolute upper-left X'),$(geometry 'Absolute upper-left Y') ($(geometry 'Width:') x $(geometry 'Height:'))"
 
