@@ -1,7 +1,7 @@
 # Collects the packages in OUT: the .deb CPack made in CPACK_DIR, a zip for
 # each Windows exe (Pelvorin-<version>-win64.zip and -win32.zip: the exe,
-# README.md and LICENSE.txt in a folder of the same name), and SHA256SUMS,
-# which `sha256sum -c SHA256SUMS` reads.
+# README.md, the docs/ it links to and LICENSE.txt in a folder of the same
+# name), and SHA256SUMS, which `sha256sum -c SHA256SUMS` reads.
 cmake_minimum_required(VERSION 3.20)
 
 file(MAKE_DIRECTORY ${OUT})
@@ -32,13 +32,23 @@ foreach(_arch win64 win32)
   file(MAKE_DIRECTORY ${_stage})
   file(COPY_FILE ${_exe} ${_stage}/Pelvorin.exe)
   file(COPY_FILE ${README} ${_stage}/README.md)
+  # The README's links lead into docs/: they go along.
+  get_filename_component(_docs_dir ${README} DIRECTORY)
+  file(GLOB _docs RELATIVE ${_docs_dir} ${_docs_dir}/docs/*.md)
+  list(SORT _docs)
+  file(MAKE_DIRECTORY ${_stage}/docs)
+  set(_zip_docs "")
+  foreach(_doc IN LISTS _docs)
+    file(COPY_FILE ${_docs_dir}/${_doc} ${_stage}/${_doc})
+    list(APPEND _zip_docs ${_name}/${_doc})
+  endforeach()
   # Windows editors want CRLF; the text is the same.
   file(READ ${LICENSE} _text)
   string(REPLACE "\n" "\r\n" _text "${_text}")
   file(WRITE ${_stage}/LICENSE.txt "${_text}")
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E tar cf ${OUT}/${_name}.zip --format=zip --mtime=${DATE}
-            ${_name}/Pelvorin.exe ${_name}/README.md ${_name}/LICENSE.txt
+            ${_name}/Pelvorin.exe ${_name}/README.md ${_name}/LICENSE.txt ${_zip_docs}
     WORKING_DIRECTORY ${CPACK_DIR}/zip
     RESULT_VARIABLE _rc)
   if(NOT _rc EQUAL 0)
