@@ -80,7 +80,6 @@ fi
 # change nor are used.
 home=$tmp/home
 mkdir -p "$home/.config"
-wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 log() { cat "$tmp"/*.log >&2; }
 
 start_icewm() {
@@ -122,7 +121,7 @@ start_xfce() {
     start_bus DBUS_SESSION_BUS_ADDRESS session
     HOME=$home XDG_CONFIG_HOME=$home/.config xfwm4 --compositor=off </dev/null >"$tmp/xfwm4.log" 2>&1 &
     x11_track $!
-    wait_for 10 "xfwm4" wm_up || { log; exit 1; }
+    wait_for 10 "xfwm4" x11_wm_up || { log; exit 1; }
     HOME=$home XDG_CONFIG_HOME=$home/.config xfce4-panel </dev/null >"$tmp/panel.log" 2>&1 &
     x11_track $!
 }
@@ -243,7 +242,7 @@ GLOBALS
     start_bus DBUS_SESSION_BUS_ADDRESS session
     export KDE_SESSION_VERSION=5 KDE_FULL_SESSION=true XDG_CURRENT_DESKTOP=KDE
     desk_start kwin kwin_x11
-    wait_for 20 "kwin_x11" wm_up || { log; exit 1; }
+    wait_for 20 "kwin_x11" x11_wm_up || { log; exit 1; }
     desk_start kded kded5
     desk_start plasmashell plasmashell
     desk_start xembedsniproxy xembedsniproxy
@@ -288,7 +287,7 @@ KEYS
     start_bus DBUS_SESSION_BUS_ADDRESS session
     export XDG_CURRENT_DESKTOP=MATE
     desk_start marco marco
-    wait_for 20 "marco" wm_up || { log; exit 1; }
+    wait_for 20 "marco" x11_wm_up || { log; exit 1; }
     desk_start mate-panel mate-panel
 }
 
@@ -296,7 +295,7 @@ start_lxqt() {
     start_bus DBUS_SESSION_BUS_ADDRESS session
     export XDG_CURRENT_DESKTOP=LXQt
     desk_start openbox openbox
-    wait_for 20 "openbox" wm_up || { log; exit 1; }
+    wait_for 20 "openbox" x11_wm_up || { log; exit 1; }
     # As startlxqt sets it, or the panel comes up empty.
     desk_start lxqt-panel XDG_CONFIG_DIRS=/etc:/etc/xdg:/usr/share lxqt-panel
 }
@@ -313,7 +312,7 @@ start_openbox() {
         { echo "$0: no animateIconify to switch off in /etc/xdg/openbox/rc.xml" >&2; exit 1; }
     HOME=$home XDG_CONFIG_HOME=$home/.config openbox --config-file "$rc" </dev/null >"$tmp/openbox.log" 2>&1 &
     x11_track $!
-    wait_for 10 "openbox" wm_up || { log; exit 1; }
+    wait_for 10 "openbox" x11_wm_up || { log; exit 1; }
     ob_config() { xprop -root _OB_CONFIG_FILE | grep -qF "= \"$rc\""; }
     wait_for 10 "openbox to load $rc" ob_config || { xprop -root _OB_CONFIG_FILE >&2; log; exit 1; }
     case $1 in
@@ -336,7 +335,7 @@ mate) start_mate ;;
 lxqt) start_lxqt ;;
 esac
 if [[ $desktop != bare ]]; then
-    wait_for 20 "the window manager" wm_up || { log; exit 1; }
+    wait_for 20 "the window manager" x11_wm_up || { log; exit 1; }
 fi
 # The notification icons of both builds (Wine's shell docks its icons into
 # the X tray too) need a tray: the owner of _NET_SYSTEM_TRAY_S0 (plain GNOME

@@ -10,7 +10,7 @@
 set -uo pipefail
 prog=$1
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../../scripts/x11-lib.sh"
+. "$here/../lib/checks.sh"
 x11_require_display --wm
 if [[ -z ${PELVORIN_A11Y_SESSION:-} ]]; then
     # A session bus of this test's own, ended with it.
@@ -31,7 +31,6 @@ dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesk
     string:org.a11y.Status string:IsEnabled variant:boolean:true >/dev/null || fail "cannot switch accessibility on"
 
 x11_start "$prog"
-find_main() { win=$(x11_visible Pelvorin); [[ -n $win ]]; }
 wait_for 20 "a visible window \"Pelvorin\"" find_main || exit 1
 /usr/bin/python3 "$here/screen_reader.py" "$pid" "$win" || fail "what a screen reader reads (above)"
 echo "ok: the screen reader's view of the program"

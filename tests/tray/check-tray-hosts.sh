@@ -94,6 +94,14 @@ fills() {
         near_icon_blue "$p" || { echo "pixel at $xy is ${p:-unreadable}"; return 1; }
     done
 }
+# rules_hold WHAT: the icon's rules for the form $f, docked in $host: an
+# activation change hides the application window and takes the taskbar
+# entry away, and a click on the icon arrives.
+rules_hold() {
+    hides_on_activation_change "$f" "$1"
+    poll 10 skips_taskbar "$f" || fail "$1, the taskbar entry stayed"
+    click_reaches "$(icon_in "$host")" || fail "$1, a click on the icon did not arrive"
+}
 size_is() { xwininfo -id "$1" | awk -v s="$2" '/Width:/ { w = $2 } /Height:/ { h = $2 } END { exit !(w == s && h == s) }'; }
 wm_name() { xprop -id "$1" WM_NAME _NET_WM_NAME; }
 named_after_tip() {
@@ -162,9 +170,7 @@ leave)
     ! skips_taskbar "$f" || fail "with the tray gone an activation change took the taskbar entry away"
     tray acquire
     poll 20 docked_in "$host" || fail "the icon did not dock into the next tray"
-    hides_on_activation_change "$f" "docked again"
-    poll 10 skips_taskbar "$f" || fail "docked again, the taskbar entry stayed"
-    click_reaches "$(icon_in "$host")" || fail "a click on the icon docked again did not arrive"
+    rules_hold "docked again"
     ;;
 size)
     start_testtray
@@ -188,9 +194,7 @@ notray)
     start_testtray
     tray acquire
     poll 20 docked_in "$host" || fail "the icon was not added when a tray came"
-    hides_on_activation_change "$f" "with the icon in the new tray"
-    poll 10 skips_taskbar "$f" || fail "with the icon in the new tray the taskbar entry stayed"
-    click_reaches "$(icon_in "$host")" || fail "a click on the icon added late did not arrive"
+    rules_hold "with the icon in the new tray"
     ;;
 lxqt)
     # As startlxqt sets it, or the panel starts empty.
