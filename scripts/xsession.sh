@@ -166,8 +166,8 @@ stop_pids() {
     shift
     (($#)) || return 0
     kill "$@" 2>/dev/null || true
-    alive() { local p; for p in "$@"; do [[ ! -e /proc/$p ]] || grep -q '^State:.*Z' "/proc/$p/status" 2>/dev/null || return 0; done; return 1; }
-    poll "$seconds" eval "! alive $*" || kill -KILL "$@" 2>/dev/null || true
+    pids_alive() { local p; for p in "$@"; do [[ ! -e /proc/$p ]] || grep -q '^State:.*Z' "/proc/$p/status" 2>/dev/null || return 0; done; return 1; }
+    poll "$seconds" eval "! pids_alive $*" || kill -KILL "$@" 2>/dev/null || true
 }
 
 # GSettings from a key file in the private config folder, written before the
@@ -252,12 +252,7 @@ GLOBALS
     # xembedsniproxy, which registers each icon with the watcher as it docks
     # it, docked none meanwhile. Up once the watcher answers that a tray host
     # (plasmashell's) is registered.
-    host_registered() {
-        dbus-send --session --print-reply --reply-timeout=2000 --dest=org.kde.StatusNotifierWatcher \
-            /StatusNotifierWatcher org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
-            string:IsStatusNotifierHostRegistered | grep -q 'boolean true'
-    }
-    wait_for 60 "plasmashell's tray host, through the watcher" host_registered || { log; exit 1; }
+    wait_for 60 "plasmashell's tray host, through the watcher" sni_host_registered || { log; exit 1; }
 }
 
 start_cinnamon() {

@@ -61,6 +61,8 @@
 #   demo_send COMMAND           give the program COMMAND
 #   demo_logged LINE, demo_count LINE, demo_logged_more LINE N  LINE is in
 #                               the log; how often; more than N times
+#   demo_rightclicks, demo_rightclicks_more N  how many right clicks the
+#                               program logged; more than N
 #   demo_done COMMAND           the program has logged its state after
 #                               COMMAND (it did it)
 #   demo_states [COMMAND]       the states logged after COMMAND (state
@@ -77,6 +79,14 @@
 #                               either; VISIBLE any unless told)
 #   demo_ask_state              ask for the state and wait for the answer
 #   demo_state_now ENTRY [VISIBLE]  ask, and the answer is that
+#   demo_icon_windows           the program's icon windows: named after the
+#                               tooltip ($TIP), never framed by the window
+#                               manager (override-redirect), XEmbed clients
+#   demo_icon_docked            the one viewable inside a window of the
+#                               client that owns the tray selection
+#                               (tray_owner_ready first); 1 if none
+#   demo_image_blue R,G,B       the colour is the icon image's blue
+#                               (TrayDemo.dfm), within a few levels
 #   demo_form [--all]           the program's main form (under Wine, of any
 #                               process: Wine's explorer owns it on X;
 #                               with --all, mapped or not)
@@ -207,6 +217,8 @@ demo_logged() { demo_lines | grep -qx "$1"; }
 demo_count() { demo_lines | grep -cx "$1" || true; }
 demo_logged_more() { (($(demo_count "$1") > $2)); }
 demo_send() { echo "$1" >>"$cmds"; }
+demo_rightclicks() { demo_lines | grep -c '^rightclick ' || true; }
+demo_rightclicks_more() { (($(demo_rightclicks) > $1)); }
 demo_start() {
     local l=$log c=$cmds
     # The Windows program sees the Unix root as drive Z:.
@@ -257,6 +269,31 @@ demo_form() {
         eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | grep -E '^WIDTH=')"
         ((WIDTH == 200)) && echo "$w"
     done | head -n1 | grep .
+}
+demo_image_blue() { awk -v c="$1" 'BEGIN { split(c, v, ","); exit !(v[1] < 40 && v[2] > 60 && v[2] < 100 && v[3] > 180) }'; }
+# Several icon windows may exist (a new one is made for a tray that wants
+# another visual).
+demo_icon_windows() {
+    local w
+    for w in $(xdotool search --all --pid "$pid" --name "^$TIP\$" 2>/dev/null); do
+        xprop -id "$w" _XEMBED_INFO 2>/dev/null | grep -q ' = ' || continue
+        xwininfo -id "$w" 2>/dev/null | grep -q 'Override Redirect State: yes' || continue
+        printf '0x%x\n' "$w"
+    done
+}
+# X clients' windows share the upper bits of their ids.
+demo_icon_docked() {
+    local w a o
+    o=$(tray_owner) || return 1
+    for w in $(demo_icon_windows); do
+        viewable "$w" || continue
+        a=$(parent_of "$w")
+        while [[ -n $a && $a != "$root" ]]; do
+            (((a >> 21) != (o >> 21))) || { echo "$w"; return 0; }
+            a=$(parent_of "$a")
+        done
+    done
+    return 1
 }
 demo_ended() { ! kill -0 "$pid" 2>/dev/null; }
 demo_quit() {

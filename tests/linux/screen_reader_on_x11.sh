@@ -17,18 +17,7 @@ if [[ -z ${PELVORIN_A11Y_SESSION:-} ]]; then
     exec env PELVORIN_A11Y_SESSION=1 dbus-run-session -- bash "$0" "$@"
 fi
 
-/usr/libexec/at-spi-bus-launcher --launch-immediately &
-x11_track $!
-# Asked of the session bus itself: a call to org.a11y.Bus would have the bus
-# start a second launcher while this one registers.
-bus_ready() {
-    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus | grep -q 'boolean true'
-}
-wait_for 10 "the accessibility bus" bus_ready || exit 1
-# A method call (dbus-send sends a signal unless it waits for a reply).
-dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
-    string:org.a11y.Status string:IsEnabled variant:boolean:true >/dev/null || fail "cannot switch accessibility on"
+a11y_on
 
 x11_start "$prog"
 wait_for 20 "a visible window \"Pelvorin\"" find_main || exit 1

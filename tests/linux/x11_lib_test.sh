@@ -30,6 +30,10 @@ skips=(
     "tests/linux/dpi_on_x11.sh $prog $prog 144 $tmp/shots"
     "tests/packaging/install_deb.sh $prog $tmp/shots"
     "tests/win32/ontop_on_x11.sh /usr/lib/wine/wine64 $prog"
+    "tests/tray/check-click-position.sh $prog $prog"
+    "tests/tray/check-panel-restart.sh $prog"
+    "tests/tray/check-lxqt-reachable.sh $prog"
+    "tests/tray/check-icon-background.sh $prog"
 )
 for row in "${skips[@]}"; do
     read -r script args <<<"$row"

@@ -85,13 +85,12 @@ pixel() {
 }
 # The icon image's colour (TrayDemo.dfm) at the centre and near each corner
 # of the square the image fills, within a few levels.
-near_icon_blue() { awk -F, -v c="$1" 'BEGIN { split(c, v, ","); exit !(v[1] < 40 && v[2] > 60 && v[2] < 100 && v[3] > 180) }'; }
 fills() {
     local w=$1 side=$2 p
     for xy in "$((side / 2)) $((side / 2))" "$((side * 3 / 10)) $((side * 3 / 10))" \
         "$((side * 7 / 10)) $((side * 7 / 10))" "$((side * 3 / 10)) $((side * 7 / 10))"; do
         p=$(pixel "$w" $xy)
-        near_icon_blue "$p" || { echo "pixel at $xy is ${p:-unreadable}"; return 1; }
+        demo_image_blue "$p" || { echo "pixel at $xy is ${p:-unreadable}"; return 1; }
     done
 }
 # rules_hold WHAT: the icon's rules for the form $f, docked in $host: an

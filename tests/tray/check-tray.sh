@@ -226,8 +226,7 @@ near_icon() {
     [ -n "$x" ] && [ -n "$x0" ] && [ "$x" -ge $((x0 - 3)) ] && [ "$x" -le $((x0 + w + 3)) ] &&
         [ "$y" -ge $((y0 - 3)) ] && [ "$y" -le $((y0 + h + 3)) ]
 }
-rightclicks() { demo_lines | grep -c '^rightclick ' || true; }
-rights=$(rightclicks)
+rights=$(demo_rightclicks)
 icon_centre
 pointer_to $((ix - 1)) $((iy + 1)) || fail "could not move the pointer to the icon"
 if [ "$desktop" = kde ]; then
@@ -237,8 +236,7 @@ if [ "$desktop" = kde ]; then
 else
     xdotool click 3
 fi
-more_rightclicks() { [ "$(rightclicks)" -gt "$rights" ]; }
-poll 10 more_rightclicks || fail "the right click did not reach TryIconOnRightClick"
+poll 10 demo_rightclicks_more "$rights" || fail "the right click did not reach TryIconOnRightClick"
 near_icon || fail "the right click was reported at $(demo_lines | grep '^rightclick ' | tail -n1 | cut -d' ' -f2-3), the icon is at $(geometry 'Absolute upper-left X'),$(geometry 'Absolute upper-left Y') ($(geometry 'Width:') x $(geometry 'Height:'))"
 
 # Under Wine: the shell restarts, and each change of activation hides the
