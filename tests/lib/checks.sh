@@ -138,8 +138,10 @@ a11y_bus_ready() {
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
         org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus | grep -q 'boolean true'
 }
+# The bus and the services it starts get no output of the check's: one that
+# outlived the check would hold its output open, and CTest waits for that.
 a11y_on() {
-    /usr/libexec/at-spi-bus-launcher --launch-immediately &
+    /usr/libexec/at-spi-bus-launcher --launch-immediately </dev/null >/dev/null 2>&1 &
     x11_track $!
     wait_for 10 "the accessibility bus" a11y_bus_ready || exit 1
     # A method call (dbus-send sends a signal unless it waits for a reply).
