@@ -6,7 +6,8 @@
 //
 // Each platform translates its own events once, in its own file: Windows
 // (os/win32) the shell's icon records, its hidden callback window, the
-// shell's "TaskbarCreated" and the application window's extended style;
+// shell's word that it has started again, and the application window's
+// extended style;
 // Linux (os/linux) the X11 embedded tray, StatusNotifierItem over D-Bus and
 // _NET_WM_STATE_SKIP_TASKBAR; the null build (os/null) a system with no
 // notification area at all.

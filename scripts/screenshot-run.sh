@@ -13,19 +13,11 @@ wine=''
 shot=${*: -1}
 prog=("${@:1:$#-1}")
 . "$(dirname "$0")/x11-lib.sh"
-fail() { echo "screenshot-run: $*" >&2; exit 1; }
+FAIL_PREFIX=screenshot-run
 
 # The largest visible window of that name: under Wine the tiny owner window
 # carries the same name until the first refresh.
-find_window() {
-    local w best=0 WIDTH HEIGHT
-    win=''
-    for w in $(xdotool search --onlyvisible --name '^Pelvorin$' 2>/dev/null); do
-        eval "$(xdotool getwindowgeometry --shell "$w" | grep -E '^(WIDTH|HEIGHT)=')"
-        ((WIDTH * HEIGHT > best)) && { best=$((WIDTH * HEIGHT)); win=$w; }
-    done
-    [[ -n $win ]]
-}
+find_window() { win=$(x11_largest Pelvorin); }
 refreshed() {
     if [[ -n $wine ]]; then
         xdotool search --name '^Ridi Zur' >/dev/null 2>&1

@@ -1,10 +1,15 @@
 # Helpers for the scripts that drive programs on an X display (sourced by
 # bash scripts, never run): the display check, waiting until a condition
 # holds or a deadline passes, and stopping what the script started, by PID,
-# when it exits.
+# when it exits. The checks under tests/ source tests/lib/checks.sh, which
+# sources this file and adds the helpers they share.
 #
 #   x11_require_display [--wm]  exit 77 (CTest's skip code) without a display
 #                               (or without a window manager, with --wm)
+#   x11_wm_up                   a window manager runs (_NET_SUPPORTING_WM_CHECK)
+#   sni_host_registered         the StatusNotifierWatcher says a host (a
+#                               panel's tray for StatusNotifierItems) is
+#                               registered
 #   poll SECONDS CMD...         run CMD until it succeeds; 1 at the deadline
 #   wait_for SECONDS WHAT CMD...  the same, saying what it waited for on timeout
 #   settled SECONDS CMD...      run CMD until it succeeds and prints the same
@@ -24,6 +29,8 @@
 #   x11_start CMD...            start the program under test: its PID in pid,
 #                               tracked, and watched by poll (POLL_PID)
 #   x11_visible NAME            the first visible window of $pid named NAME
+#   x11_largest NAME [AREA]     the largest visible window named NAME, of any
+#                               process, if it has AREA pixels or more (1)
 #   x11_menu                    the window of the popup menu $pid shows (one
 #                               the window manager leaves alone); 1 if none
 #   x11_popup [--window WIN] X Y  right click at X,Y (pointer_to first) and wait
@@ -31,20 +38,46 @@
 #   x11_activate WIN [SECONDS]  ask the window manager to activate WIN, once a
 #                               second, until it names WIN the active window
 #                               (_NET_ACTIVE_WINDOW), 10 s unless told; 1 if not
-#   fail MESSAGE                print "FAIL: MESSAGE", exit 1 (a script may
-#                               define its own after sourcing this file)
+#   fail MESSAGE                print "$FAIL_PREFIX: MESSAGE" (FAIL unless
+#                               set) on stderr, then the files fail_show
+#                               named, and exit 1. With FAIL_GOES_ON=1 (a
+#                               check that runs every test and exits with
+#                               $failed): print it on stdout, set failed=1
+#                               and go on.
+#   fail_show LABEL FILE [LINES]  fail shows FILE (its last LINES lines)
+#                               under "--- LABEL:", where FILE exists
 # At exit the steps run last first: what was started last stops first, so
 # the clients go before the X server they talk to.
 X11_SKIP=77
 
 x11_require_display() {
     [[ -n ${DISPLAY:-} ]] && xdpyinfo >/dev/null 2>&1 || { echo "no X display: skipped"; exit $X11_SKIP; }
-    [[ ${1:-} != --wm ]] || xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
-        { echo "no window manager: skipped"; exit $X11_SKIP; }
+    [[ ${1:-} != --wm ]] || x11_wm_up || { echo "no window manager: skipped"; exit $X11_SKIP; }
+}
+x11_wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+sni_host_registered() {
+    dbus-send --session --print-reply --reply-timeout=2000 --dest=org.kde.StatusNotifierWatcher \
+        /StatusNotifierWatcher org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
+        string:IsStatusNotifierHostRegistered 2>/dev/null | grep -q 'boolean true'
 }
 
+FAIL_PREFIX=FAIL FAIL_GOES_ON=''
+x11_fail_shows=()
+fail_show() { x11_fail_shows+=("$1|${3:-}|$2"); }
 fail() {
-    echo "FAIL: $*" >&2
+    if [[ -n $FAIL_GOES_ON ]]; then
+        echo "$FAIL_PREFIX: $*"
+        failed=1
+        return 0
+    fi
+    echo "$FAIL_PREFIX: $*" >&2
+    local show label lines
+    for show in "${x11_fail_shows[@]}"; do
+        label=${show%%|*} show=${show#*|} lines=${show%%|*} show=${show#*|}
+        [[ -e $show ]] || continue
+        echo "--- $label:" >&2
+        if [[ -n $lines ]]; then tail -n "$lines" "$show" >&2; else cat "$show" >&2; fi
+    done
     exit 1
 }
 
@@ -60,6 +93,7 @@ x11_watched_alive() {
     x11_forget "$POLL_PID"
     POLL_PID=''
     fail "the program exited (code $rc)"
+    exit 1
 }
 poll() {
     local end=$((${EPOCHREALTIME//[!0-9]/} + $1 * 1000000))
@@ -165,6 +199,16 @@ x11_start() {
 }
 
 x11_visible() { xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | head -n1; }
+# Under Wine a program's tiny owner window may carry its form's name too.
+x11_largest() {
+    local w best=0 found='' WIDTH HEIGHT
+    for w in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
+        WIDTH=0 HEIGHT=0
+        eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | grep -E '^(WIDTH|HEIGHT)=')"
+        ((WIDTH * HEIGHT > best)) && { best=$((WIDTH * HEIGHT)); found=$w; }
+    done
+    ((best >= ${2:-1})) && echo "$found"
+}
 
 x11_menu() {
     local w

@@ -122,7 +122,6 @@ fi
 # change nor are used.
 home=$tmp/home
 mkdir -p "$home/.config"
-wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 log() { cat "$tmp"/*.log >&2; }
 
 start_icewm() {
@@ -164,7 +163,7 @@ start_xfce() {
     start_bus DBUS_SESSION_BUS_ADDRESS session
     HOME=$home XDG_CONFIG_HOME=$home/.config xfwm4 --compositor=off </dev/null >"$tmp/xfwm4.log" 2>&1 &
     x11_track $!
-    wait_for 10 "xfwm4" wm_up || { log; exit 1; }
+    wait_for 10 "xfwm4" x11_wm_up || { log; exit 1; }
     HOME=$home XDG_CONFIG_HOME=$home/.config xfce4-panel </dev/null >"$tmp/panel.log" 2>&1 &
     x11_track $!
 }
@@ -209,8 +208,8 @@ stop_pids() {
     shift
     (($#)) || return 0
     kill "$@" 2>/dev/null || true
-    alive() { local p; for p in "$@"; do [[ ! -e /proc/$p ]] || grep -q '^State:.*Z' "/proc/$p/status" 2>/dev/null || return 0; done; return 1; }
-    poll "$seconds" eval "! alive $*" || kill -KILL "$@" 2>/dev/null || true
+    pids_alive() { local p; for p in "$@"; do [[ ! -e /proc/$p ]] || grep -q '^State:.*Z' "/proc/$p/status" 2>/dev/null || return 0; done; return 1; }
+    poll "$seconds" eval "! pids_alive $*" || kill -KILL "$@" 2>/dev/null || true
 }
 
 # GSettings from a key file in the private config folder, written before the
@@ -309,7 +308,7 @@ GLOBALS
     start_bus DBUS_SESSION_BUS_ADDRESS session
     export KDE_SESSION_VERSION=5 KDE_FULL_SESSION=true XDG_CURRENT_DESKTOP=KDE
     desk_start kwin kwin_x11
-    wait_for 20 "kwin_x11" wm_up || { log; exit 1; }
+    wait_for 20 "kwin_x11" x11_wm_up || { log; exit 1; }
     desk_start kded kded5
     desk_start plasmashell plasmashell
     desk_start xembedsniproxy xembedsniproxy
@@ -319,12 +318,7 @@ GLOBALS
     # xembedsniproxy, which registers each icon with the watcher as it docks
     # it, docked none meanwhile. Up once the watcher answers that a tray host
     # (plasmashell's) is registered.
-    host_registered() {
-        dbus-send --session --print-reply --reply-timeout=2000 --dest=org.kde.StatusNotifierWatcher \
-            /StatusNotifierWatcher org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
-            string:IsStatusNotifierHostRegistered | grep -q 'boolean true'
-    }
-    wait_for 60 "plasmashell's tray host, through the watcher" host_registered || { log; exit 1; }
+    wait_for 60 "plasmashell's tray host, through the watcher" sni_host_registered || { log; exit 1; }
 }
 
 start_cinnamon() {
@@ -354,7 +348,7 @@ KEYS
     start_bus DBUS_SESSION_BUS_ADDRESS session
     export XDG_CURRENT_DESKTOP=MATE
     desk_start marco marco
-    wait_for 20 "marco" wm_up || { log; exit 1; }
+    wait_for 20 "marco" x11_wm_up || { log; exit 1; }
     desk_start mate-panel mate-panel
 }
 
@@ -362,7 +356,7 @@ start_lxqt() {
     start_bus DBUS_SESSION_BUS_ADDRESS session
     export XDG_CURRENT_DESKTOP=LXQt
     desk_start openbox openbox
-    wait_for 20 "openbox" wm_up || { log; exit 1; }
+    wait_for 20 "openbox" x11_wm_up || { log; exit 1; }
     # As startlxqt sets it, or the panel comes up empty.
     desk_start lxqt-panel XDG_CONFIG_DIRS=/etc:/etc/xdg:/usr/share lxqt-panel
 }
@@ -379,7 +373,7 @@ start_openbox() {
         { echo "$0: no animateIconify to switch off in /etc/xdg/openbox/rc.xml" >&2; exit 1; }
     HOME=$home XDG_CONFIG_HOME=$home/.config openbox --config-file "$rc" </dev/null >"$tmp/openbox.log" 2>&1 &
     x11_track $!
-    wait_for 10 "openbox" wm_up || { log; exit 1; }
+    wait_for 10 "openbox" x11_wm_up || { log; exit 1; }
     ob_config() { xprop -root _OB_CONFIG_FILE | grep -qF "= \"$rc\""; }
     wait_for 10 "openbox to load $rc" ob_config || { xprop -root _OB_CONFIG_FILE >&2; log; exit 1; }
     case $1 in
@@ -404,7 +398,7 @@ mate) start_mate ;;
 lxqt) start_lxqt ;;
 esac
 if [[ $desktop != bare ]]; then
-    wait_for 20 "the window manager" wm_up || { log; exit 1; }
+    wait_for 20 "the window manager" x11_wm_up || { log; exit 1; }
 fi
 # The notification icons of both builds (Wine's shell docks its icons into
 # the X tray too) need a tray: the owner of _NET_SYSTEM_TRAY_S0 (plain GNOME

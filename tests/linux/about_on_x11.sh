@@ -8,14 +8,12 @@
 set -uo pipefail
 prog=$1
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../../scripts/x11-lib.sh"
+. "$here/../lib/checks.sh"
 x11_require_display --wm
 x11_tmpdir tmp about
 
 x11_start "$prog"
 
-find_main() { win=$(x11_visible Pelvorin); [[ -n $win ]]; }
-find_about() { about=$(x11_visible About); [[ -n $about ]]; }
 no_about() { [[ -z $(x11_visible About) ]]; }
 poll 20 find_main || fail "no visible window \"Pelvorin\""
 

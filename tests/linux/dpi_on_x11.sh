@@ -8,7 +8,7 @@
 # Usage: dpi_on_x11.sh PELVORIN PIXEL_CHECK DPI SHOTS. Exit 77 (skipped) without a display.
 set -uo pipefail
 prog=$1 check=$2 dpi=$3 shots=$4
-. "$(dirname "$0")/../../scripts/x11-lib.sh"
+. "$(dirname "$0")/../lib/checks.sh"
 x11_require_display --wm
 x11_tmpdir tmp dpi
 xrdb -query >"$tmp/resources"
@@ -22,8 +22,6 @@ xrdb -query | grep -q "^Xft.dpi:[[:space:]]*$dpi\$" || fail "Xft.dpi did not tak
 mkdir -p "$shots"
 
 x11_start "$prog"
-find_main() { win=$(x11_visible Pelvorin); [[ -n $win ]]; }
-find_about() { about=$(x11_visible About); [[ -n $about ]]; }
 poll 20 find_main || fail "no visible window \"Pelvorin\""
 # At least the stored 207 wide, scaled, and wider where the figures need it
 # (the picture check says whether every row fits).
@@ -33,18 +31,9 @@ read -r width height < <(tr x ' ' <<<"$size")
 
 # The picture, once the first tick has written the figures (the icon name
 # carries the title from then on) and they are painted.
-titled() { xprop -id "$win" WM_ICON_NAME | grep -q 'Ridi Zur : '; }
 poll 10 titled || fail "no first tick"
-# check_picture main|about NAME WIN: a screenshot of WIN judged by
-# PIXEL_CHECK, the verdict printed (what it found wrong, then its exit
-# code); the picture is kept as SHOTS/NAME.png. Read through settled: the
-# same verdict on consecutive screenshots, so that one taken while the
-# window is still being drawn or placed is not the one judged.
-check_picture() {
-    import -window "$3" "$shots/$2.png" && convert "$shots/$2.png" "$tmp/$2.ppm" || return 1
-    "$check" "$1" "$dpi" "$tmp/$2.ppm" && echo 0 || echo "$?"
-}
-right() { verdict=$(settled 15 check_picture "$@") && [[ $verdict == 0 ]]; }
+# right main|about NAME WIN: the picture of WIN, kept as SHOTS/NAME.png.
+right() { picture_right "$check" "$1" "$dpi" "$3" "$shots/$2.png" "$tmp/$2.ppm"; }
 verdict=''
 poll 30 right main main-window "$win" || fail "main window picture: $verdict"
 

@@ -13,7 +13,7 @@
 # deadline.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../../scripts/x11-lib.sh"
+. "$here/../lib/checks.sh"
 eval_js() {
     local out
     out=$(gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \

@@ -10,14 +10,13 @@
 set -uo pipefail
 prog=$1 shots=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../../scripts/x11-lib.sh"
+. "$here/../lib/checks.sh"
 desktop=${PELVORIN_DESKTOP:-unknown}
 x11_require_display --wm
 
 x11_start "$prog"
 
-find_window() { win=$(x11_visible Pelvorin); [[ -n $win ]]; }
-poll 20 find_window || fail "no visible window \"Pelvorin\""
+poll 20 find_main || fail "no visible window \"Pelvorin\""
 
 # Read once the window manager has placed it and stopped moving it.
 info=$(settled 10 xwininfo -id "$win") || fail "the window's geometry did not settle"
@@ -73,15 +72,13 @@ on_screen() {
 poll 5 on_screen || fail "on screen the panels read \"$(wnck name)\" / \"$(panel_name)\", not the caption"
 
 # The title follows FreeMemory: "Ridi Zur : N Mb" in both icon-name properties.
-icon_mib() { xprop -id "$win" "$1" | sed -n 's/.*= "Ridi Zur : \([0-9]*\) Mb"$/\1/p'; }
-titled() { [[ -n $(icon_mib WM_ICON_NAME) && -n $(icon_mib _NET_WM_ICON_NAME) ]]; }
-poll 10 titled || fail "icon name: $(xprop -id "$win" WM_ICON_NAME _NET_WM_ICON_NAME)"
+poll 10 titled WM_ICON_NAME _NET_WM_ICON_NAME || fail "icon name: $(xprop -id "$win" WM_ICON_NAME _NET_WM_ICON_NAME)"
 # What MATE's window list shows, on screen too.
 wnck_title() { wnck_read && [[ -n $(name_mib "$(wnck icon_name)") ]]; }
 name_mib() { sed -n 's/^Ridi Zur : \([0-9]*\) Mb$/\1/p' <<<"$1"; }
 poll 5 wnck_title || fail "libwnck's icon name (MATE's window list) is \"$(wnck icon_name)\", not the title"
 # Both are written on every tick; read between two writes they may differ once.
-same_names() { [[ $(icon_mib WM_ICON_NAME) == "$(icon_mib _NET_WM_ICON_NAME)" ]]; }
+same_names() { [[ $(title_mib WM_ICON_NAME) == "$(title_mib _NET_WM_ICON_NAME)" ]]; }
 poll 2 same_names || fail "WM_ICON_NAME and _NET_WM_ICON_NAME differ"
 # The figure against /proc/meminfo. Other programs move the memory meanwhile,
 # and the name can be a tick older than our read: each figure is compared
@@ -95,7 +92,7 @@ near_meminfo() {
 icon_near_meminfo() {
     local before after
     before=$(avail_mib)
-    shown=$(icon_mib _NET_WM_ICON_NAME)
+    shown=$(title_mib _NET_WM_ICON_NAME)
     after=$(avail_mib)
     lo=$((before < after ? before : after)) hi=$((before > after ? before : after))
     near_meminfo "$shown"
@@ -116,7 +113,7 @@ titled_button() {
     local before after figures f
     before=$(avail_mib)
     wnck_read || return 1
-    figures=("$(name_mib "$(wnck name)")" "$(name_mib "$(panel_name)")" "$(icon_mib _NET_WM_ICON_NAME)"
+    figures=("$(name_mib "$(wnck name)")" "$(name_mib "$(panel_name)")" "$(title_mib _NET_WM_ICON_NAME)"
         "$(name_mib "$(wnck icon_name)")")
     [[ -z $gnome_overview ]] || figures+=("$(name_mib "$(overview_name)")")
     after=$(avail_mib)
@@ -124,10 +121,10 @@ titled_button() {
     [[ $(wnck minimized) == 1 ]] || return 1
     for f in "${figures[@]}"; do near_meminfo "$f" || return 1; done
 }
-poll 10 titled_button || fail "minimised, the panels read \"$(wnck name)\" / \"$(panel_name)\" (minimised: $(wnck minimized)), icon name $(icon_mib _NET_WM_ICON_NAME)"
+poll 10 titled_button || fail "minimised, the panels read \"$(wnck name)\" / \"$(panel_name)\" (minimised: $(wnck minimized)), icon name $(title_mib _NET_WM_ICON_NAME)"
 for _ in 1 2 3; do
     sleep 0.5
-    poll 5 titled_button || fail "the button's label did not follow the title: \"$(wnck name)\" / \"$(panel_name)\", icon name $(icon_mib _NET_WM_ICON_NAME), available $lo-$hi MiB"
+    poll 5 titled_button || fail "the button's label did not follow the title: \"$(wnck name)\" / \"$(panel_name)\", icon name $(title_mib _NET_WM_ICON_NAME), available $lo-$hi MiB"
 done
 if [[ -n $shots ]]; then
     mkdir -p "$shots"
@@ -152,32 +149,20 @@ position() { xwininfo -id "$win" | awk '/Absolute upper-left X/ {x=$4} /Absolute
 # back from its button): the position the style changes must keep.
 before=$(settled 10 position) || fail "the restored window did not come to rest"
 # The style and the place, read together until they stop changing.
-state() {
+style_place() {
     local s
     s=$(xprop -id "$win" _NET_WM_STATE) || return 1
     [[ $s == *_NET_WM_STATE_ABOVE* ]] && printf 'above ' || printf 'normal '
     position
 }
 
-# choose N: open the popup menu in the window, then the Nth item by keyboard.
-choose() {
-    x11_popup --window "$win" 60 40 || fail "no popup menu for item $1 (pointer at $(pointer_at))"
-    local i
-    for ((i = 0; i < $1; i++)); do xdotool key Down; done
-    xdotool key Return
-    wait_for 5 "the menu to close" eval '! x11_menu' || fail "the popup menu stayed open"
-}
-# state_is STYLE: the settled state is STYLE at the place the window had.
-state_is() { now=$(settled 5 state) && [[ $now == "$1 $before" ]]; }
-# expect STYLE ITEM: after ITEM, waits for that state.
-expect() {
-    now=''
-    poll 10 state_is "$1" || fail "after $2 the window is \"$now\", expected \"$1 $before\""
-    find_window || fail "the window disappeared after $2"
-}
-state_is normal || fail "before On Top the window is \"$now\", expected \"normal $before\""
-choose 1
-expect above "On Top"
-choose 2
-expect normal Normal
+# The popup menu's items by keyboard; each time the style at the place the
+# window had.
+state_reads style_place "normal $before" || fail "before On Top the window is \"$now\", expected \"normal $before\""
+choose "$win" 1
+expect_state style_place "above $before" "after On Top"
+find_main || fail "the window disappeared after On Top"
+choose "$win" 2
+expect_state style_place "normal $before" "after Normal"
+find_main || fail "the window disappeared after Normal"
 echo "ok on $desktop: window $win, ${width}x$height, fixed frame, icon name $shown Mb (meminfo $meminfo Mb), minimised button \"$label\", On Top and Normal"

@@ -10,28 +10,16 @@
 set -uo pipefail
 prog=$1
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../../scripts/x11-lib.sh"
+. "$here/../lib/checks.sh"
 x11_require_display --wm
 if [[ -z ${PELVORIN_A11Y_SESSION:-} ]]; then
     # A session bus of this test's own, ended with it.
     exec env PELVORIN_A11Y_SESSION=1 dbus-run-session -- bash "$0" "$@"
 fi
 
-/usr/libexec/at-spi-bus-launcher --launch-immediately &
-x11_track $!
-# Asked of the session bus itself: a call to org.a11y.Bus would have the bus
-# start a second launcher while this one registers.
-bus_ready() {
-    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus | grep -q 'boolean true'
-}
-wait_for 10 "the accessibility bus" bus_ready || exit 1
-# A method call (dbus-send sends a signal unless it waits for a reply).
-dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
-    string:org.a11y.Status string:IsEnabled variant:boolean:true >/dev/null || fail "cannot switch accessibility on"
+a11y_on
 
 x11_start "$prog"
-find_main() { win=$(x11_visible Pelvorin); [[ -n $win ]]; }
 wait_for 20 "a visible window \"Pelvorin\"" find_main || exit 1
 /usr/bin/python3 "$here/screen_reader.py" "$pid" "$win" || fail "what a screen reader reads (above)"
 echo "ok: the screen reader's view of the program"

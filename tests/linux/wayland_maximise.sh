@@ -17,18 +17,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 if [[ ${PELVORIN_DESKTOP:-} != bare ]]; then
     exec "$here/../../scripts/xsession.sh" --desktop bare bash "$0" "$@"
 fi
-. "$here/../../scripts/x11-lib.sh"
+. "$here/../lib/checks.sh"
 plugins=$(qtpaths6 --plugin-dir 2>/dev/null || qmake6 -query QT_INSTALL_PLUGINS 2>/dev/null)
 [[ -e $plugins/platforms/libqwayland-generic.so ]] || { echo "no Qt Wayland plugin: skipped"; exit 77; }
 
 x11_tmpdir tmp wayland
 chmod 0700 "$tmp"
-fail() {
-    echo "FAIL: $*" >&2
-    echo "--- program (the last of its Wayland requests and events):" >&2; tail -n 40 "$tmp/prog.log" >&2
-    echo "--- weston:" >&2; tail -n 20 "$tmp/weston.log" >&2
-    exit 1
-}
+fail_show "program (the last of its Wayland requests and events)" "$tmp/prog.log" 40
+fail_show weston "$tmp/weston.log" 20
 width=800 height=600
 # Without its animations (scripts/desktops/weston.ini): a new window would
 # zoom in, and a read in the meantime finds it scaled.

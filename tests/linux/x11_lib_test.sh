@@ -2,13 +2,16 @@
 # scripts/x11-lib.sh, the helpers every X11 script sources: the scripts skip
 # (exit 77, as CTest is told) without a display; poll succeeds once its
 # condition holds, gives up at its deadline and fails when the watched
-# program ends; what a script started and tracked is stopped by its PID
-# when the script ends, normally or by a signal, and nothing else is.
+# program ends; fail shows the files a check named, or goes on where the
+# check asked it to; what a script started and tracked is stopped by its PID
+# when the script ends, normally or by a signal, and nothing else is. And of
+# tests/lib/checks.sh, what the checks read of TrayDemo's state lines.
 # Usage: x11_lib_test.sh PROGRAM (any program the scripts could be given).
 set -uo pipefail
 prog=$1
 here=$(cd "$(dirname "$0")" && pwd)
 lib=$here/../../scripts/x11-lib.sh
+checks=$here/../lib/checks.sh
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/x11-lib-test.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 failures=0
@@ -28,6 +31,10 @@ skips=(
     "tests/linux/dpi_on_x11.sh $prog $prog 144 $tmp/shots"
     "tests/packaging/install_deb.sh $prog $tmp/shots"
     "tests/win32/ontop_on_x11.sh /usr/lib/wine/wine64 $prog"
+    "tests/tray/check-click-position.sh $prog $prog"
+    "tests/tray/check-panel-restart.sh $prog"
+    "tests/tray/check-lxqt-reachable.sh $prog"
+    "tests/tray/check-icon-background.sh $prog"
 )
 for row in "${skips[@]}"; do
     read -r script args <<<"$row"
@@ -38,11 +45,11 @@ for row in "${skips[@]}"; do
     check "$script without a display: exit $rc, \"$out\"" [ "$rc" -eq 77 ] && [[ $out == *skipped* ]]
 done
 
-# run_lib BODY: BODY in a bash that has sourced the library; its exit code
-# and output go to $rc and $out.
+# run_lib BODY [LIB]: BODY in a bash that has sourced the library (LIB, or
+# scripts/x11-lib.sh); its exit code and output go to $rc and $out.
 run_lib() {
     rc=0
-    out=$(bash -c ". '$lib'; $1" 2>&1) || rc=$?
+    out=$(bash -c ". '${2:-$lib}'; $1" 2>&1) || rc=$?
 }
 
 # poll: the condition becomes true on its third try.
@@ -59,6 +66,19 @@ check "x11_start: the started program stops at exit ($out)" bash -c '[[ $1 =~ ^[
 run_lib "wait_for 1 'the moon' false || echo \"returned \$?\""
 check "wait_for names what timed out ($out)" test "$out" = "bash: timed out waiting for the moon"$'\n'"returned 1"
 
+# fail: the message, then each file fail_show named that exists (the last
+# lines only where told), then exit 1; with FAIL_GOES_ON the message alone,
+# on stdout, and the script goes on with failed=1.
+printf 'one\ntwo\nthree\n' >"$tmp/shown"
+run_lib "FAIL_PREFIX='check (case): FAILED'; fail_show whole '$tmp/shown'; fail_show missing '$tmp/none'
+    fail_show tail '$tmp/shown' 1; fail 'on purpose'; echo 'fail returned'"
+check "fail shows the files named ($rc: $out)" test "$rc" -eq 1 -a "$out" = \
+    "check (case): FAILED: on purpose"$'\n'"--- whole:"$'\n'"one"$'\n'"two"$'\n'"three"$'\n'"--- tail:"$'\n'"three"
+rc=0
+out=$(bash -c ". '$lib'; failed=0 FAIL_GOES_ON=1; fail first; fail second; echo \"went on, failed=\$failed\"" 2>/dev/null) || rc=$?
+check "fail with FAIL_GOES_ON reports on stdout and goes on ($rc: $out)" test "$rc" -eq 0 -a "$out" = \
+    "FAIL: first"$'\n'"FAIL: second"$'\n'"went on, failed=1"
+
 # settled: the answer printed once it is the same on SETTLE_READS reads in a
 # row; one that keeps changing, or a read that fails, is never taken.
 # (settled reads in a subshell: the reads are counted in a file.)
@@ -73,6 +93,23 @@ run_lib "SETTLE_READS=5 SETTLE_GAP=0.01 settled 10 echo still; echo done"
 check "settled takes SETTLE_READS equal reads ($out)" test "$out" = "still"$'\n'"done"
 run_lib "sh -c 'exit 5' & POLL_PID=\$!; x11_track \$POLL_PID; settled 30 date +%N; echo 'settled returned'"
 check "settled fails when the watched program ends ($rc: $out)" test "$rc" -eq 1 -a "$out" = "FAIL: the program exited (code 5)"
+
+# TrayDemo's state lines, as the checks get them: the taskbar entry as the
+# program's tray reads it back ("entry hidden 0": on, 1: off, "?"
+# otherwise), then the Windows program's visibility and style ("-" where
+# the Linux program logs none); the Windows program's CR LF line ends
+# dropped.
+printf 'started\r\nstate: entry hidden 0 exstyle 65536 visible 1\r\nhide: entry hidden 1 exstyle 384 visible 0\r\nstate: entry hidden 2 exstyle 65664 visible 0\r\n' >"$tmp/log"
+run_lib "log='$tmp/log'; demo_states; demo_state hide; demo_state_is hide off 0 && demo_state_is hide any 0 &&
+    demo_state_is hide off && ! demo_state_is hide on any && ! demo_state_is hide off 1 &&
+    ! demo_state_is iconon any any && demo_done hide && ! demo_done iconon && echo matched" "$checks"
+check "demo_states reads the Windows program's state lines ($rc: $out)" test "$rc" -eq 0 -a "$out" = \
+    "on 1 65536"$'\n'"? 0 65664"$'\n'"off 0 384"$'\n'"matched"
+printf 'started\nstate: entry hidden 1\niconoff: entry hidden 0\nstate: entry hidden 0\n' >"$tmp/log"
+run_lib "log='$tmp/log'; demo_states; demo_state iconoff; demo_state_is state on && demo_state_is iconoff on any &&
+    ! demo_state_is state off && ! demo_state_is state on 1 && echo matched" "$checks"
+check "demo_states reads the Linux program's state lines ($rc: $out)" test "$rc" -eq 0 -a "$out" = \
+    "off - -"$'\n'"on - -"$'\n'"on - -"$'\n'"matched"
 
 # The pointer and the popup menu, on a display: pointer_to returns once
 # the server reports the pointer where it was sent (into a window: its

@@ -15,7 +15,7 @@ set -uo pipefail
 check=$1 shots=$2
 id=example.pelvorin.Pelvorin
 [[ -n ${PELVORIN_PACKAGES:-} ]] || { echo "installs a package system-wide; make test sets PELVORIN_PACKAGES: skipped"; exit 77; }
-. "$(dirname "$0")/../../scripts/x11-lib.sh"
+. "$(dirname "$0")/../lib/checks.sh"
 x11_require_display
 
 debs=("$PELVORIN_PACKAGES"/pelvorin_*.deb)
@@ -67,11 +67,11 @@ icon=$(key Icon)
 
 # Started through the entry; the window is the one with the entry's class.
 gtk-launch "$id" >"$tmp/launch.log" 2>&1 || fail "gtk-launch $id: $(cat "$tmp/launch.log")"
-find_window() {
+find_installed() {
     win=$(xdotool search --all --onlyvisible --classname "^pelvorin\$" 2>/dev/null | head -n1)
     [[ -n $win ]]
 }
-poll 20 find_window || fail "no visible window named pelvorin in its WM_CLASS"
+poll 20 find_installed || fail "no visible window named pelvorin in its WM_CLASS"
 pid=$(xprop -id "$win" _NET_WM_PID | sed -n 's/.* = //p')
 x11_track "$pid"
 [[ $(readlink "/proc/$pid/exe") == /usr/bin/pelvorin ]] || fail "the window is not /usr/bin/pelvorin's"
@@ -82,18 +82,11 @@ class=$(xprop -id "$win" WM_CLASS | sed -n 's/.* = "[^"]*", "\(.*\)"$/\1/p')
 
 # Its figures: once the first tick has written them, the picture of the
 # client area by the rules every window check uses.
-titled() { xprop -id "$win" WM_ICON_NAME | grep -q 'Ridi Zur : [0-9]* Mb'; }
 poll 10 titled || fail "no first tick: $(xprop -id "$win" WM_ICON_NAME)"
 mkdir -p "$shots"
-# The verdict on a screenshot (what the check found wrong, then its exit
-# code), read through settled: the same on consecutive screenshots.
-verdict() {
-    import -window "$win" "$shots/installed.png" && convert "$shots/installed.png" "$tmp/main.ppm" || return 1
-    "$check" main 96 "$tmp/main.ppm" && echo 0 || echo "$?"
-}
-right() { got=$(settled 15 verdict) && [[ $got == 0 ]]; }
-got=''
-poll 30 right || fail "the installed program's window: $got"
+verdict=''
+poll 30 picture_right "$check" main 96 "$win" "$shots/installed.png" "$tmp/main.ppm" ||
+    fail "the installed program's window: $verdict"
 
 # Its icon: each image in _NET_WM_ICON of a size the theme has is that PNG,
 # pixel for pixel (both as 0xAARRGGBB). xprop reads 250 kB of a property

@@ -7,11 +7,10 @@
 set -uo pipefail
 id=example.pelvorin.Pelvorin
 [[ -n ${PELVORIN_PACKAGES:-} ]] || { echo "PELVORIN_PACKAGES is not set (make package, then make test): skipped"; exit 77; }
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/../lib/checks.sh"
 debs=("$PELVORIN_PACKAGES"/pelvorin_*.deb)
 ((${#debs[@]} == 1)) && [[ -f ${debs[0]} ]] || fail "not one pelvorin_*.deb in $PELVORIN_PACKAGES: ${debs[*]}"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+x11_tmpdir tmp lint
 dpkg-deb -x "${debs[0]}" "$tmp/root" || fail "dpkg-deb -x ${debs[0]}"
 
 out=$(desktop-file-validate "$tmp/root/usr/share/applications/$id.desktop" 2>&1)

@@ -10,14 +10,13 @@
 set -uo pipefail
 wine=$1 driver=$2 built=$3 arch=$4 license=$5
 [[ -n ${PELVORIN_PACKAGES:-} ]] || { echo "PELVORIN_PACKAGES is not set (make package, then make test): skipped"; exit 77; }
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/../lib/checks.sh"
 
 zips=("$PELVORIN_PACKAGES"/Pelvorin-*-"$arch".zip)
 ((${#zips[@]} == 1)) && [[ -f ${zips[0]} ]] || fail "not one Pelvorin-*-$arch.zip in $PELVORIN_PACKAGES: ${zips[*]}"
 zip=$(realpath "${zips[0]}")
 name=$(basename "$zip" .zip)
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+x11_tmpdir tmp zip
 
 unzip -q "$zip" -d "$tmp" || fail "unzip $zip"
 listed=$(cd "$tmp" && find . -type f ! -path "./$name/docs/*" | sort | tr '\n' ' ')

@@ -18,6 +18,7 @@
 # where lxcfs provides it.
 # Exits 77 (skipped) where no memory control group can be made.
 set -u
+. "$(dirname "$0")/../lib/checks.sh"
 
 wine=
 if [ "${1:-}" = --wine ]; then
@@ -26,14 +27,11 @@ if [ "${1:-}" = --wine ]; then
 fi
 releaser=$1 hog=$2
 limit_mib=1024 hog_mib=600 hog_rate=400 handover=4
-failed=0
+# Every check runs: fail says what failed and goes on.
+failed=0 FAIL_GOES_ON=1
 skip() {
     echo "skipped: $*"
     exit 77
-}
-fail() {
-    echo "FAIL: $*"
-    failed=1
 }
 
 # Wine's view of the group needs a mount namespace: start again inside one.
@@ -56,14 +54,14 @@ group=$parent/pelvorin-pressure-$$
 mkdir "$group" 2>/dev/null || skip "cannot make a memory control group under $parent"
 work=$(mktemp -d)
 pids=()
-cleanup() {
+end_group() {
     for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null; done
     for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
     [ -n "${viewpid:-}" ] && kill "$viewpid" 2>/dev/null && wait "$viewpid" 2>/dev/null
     for _ in $(seq 50); do rmdir "$group" 2>/dev/null && break; sleep 0.1; done
     rm -rf "$work"
 }
-trap cleanup EXIT
+x11_at_exit end_group
 [ -e "$group/$limit_file" ] || skip "the memory controller is not enabled for the groups under $parent"
 echo $((limit_mib << 20)) >"$group/$limit_file" 2>/dev/null || skip "cannot set the limit of $group"
 

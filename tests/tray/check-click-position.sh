@@ -24,7 +24,7 @@
 # display or where the desktop has no embedded tray (plain GNOME).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../../scripts/x11-lib.sh"
+. "$here/../lib/checks.sh"
 [ $# -eq 2 ] || { echo "usage: $0 TRAYDEMO SENDCLICK" >&2; exit 2; }
 program=$1 sendclick=$2
 x11_require_display
@@ -38,37 +38,18 @@ gnome-wayland-extensions)
     exit 77
     ;;
 esac
-x11_tmpdir work click-position
-log=$work/log cmds=$work/cmds
-: >"$cmds"
+demo_files click-position
+checks_named "check-click-position ($desktop)"
 TIP='Pelvorin tray check'
 # How far off the icon's rectangle a reported place may be.
 SLACK=3
 
-# Helpers of this check's own (the shared ones are being gathered into one
-# sourced library).
-fail() {
-    echo "check-click-position ($desktop): FAILED: $*" >&2
-    echo "--- program log:" >&2; cat "$log" >&2 2>/dev/null || true
-    echo "--- program output:" >&2; cat "$work/out" >&2 2>/dev/null || true
-    exit 1
-}
-logged() { grep -qx "$1" "$log"; }
-command() { echo "$1" >>"$cmds"; }
-rightclicks() { grep -c '^rightclick ' "$log" || true; }
-
-env -u DBUS_SESSION_BUS_ADDRESS "$program" "$log" "$cmds" >"$work/out" 2>&1 &
-pid=$!
-x11_track $pid
-POLL_PID=$pid
-poll 30 logged started || fail "the program did not start"
+demo_start env -u DBUS_SESSION_BUS_ADDRESS "$program"
 
 # The docked icon: the program's window named after the tooltip that the
 # window manager never framed (override-redirect), viewable, inside some
 # other window (docked, not on the root), and on the screen (xfce's tray
 # first places a new icon far outside).
-root=$(xwininfo -root | awk '/Window id:/ { print $4 }')
-parent_of() { xwininfo -children -id "$1" 2>/dev/null | awk '/Parent window id:/ { print $4 }'; }
 docked_icon() {
     local w
     for w in $(xdotool search --all --pid "$pid" --name "^$TIP\$" 2>/dev/null); do
@@ -91,12 +72,12 @@ icon=$(docked_icon)
 r=$(settled 10 rect "$icon") || fail "the icon did not come to rest in the tray"
 read -r ix iy iw ih <<<"$r"
 cx=$((ix + iw / 2)) cy=$((iy + ih / 2))
-echo "check-click-position ($desktop): icon $icon at $ix,$iy, $iw x $ih"
+say "icon $icon at $ix,$iy, $iw x $ih"
 
 # The last right click logged after N of them, as "X Y", within 10 s.
 next_rightclick() {
-    poll 10 sh -c "[ \$(grep -c '^rightclick ' '$log') -gt $1 ]" || return 1
-    grep '^rightclick ' "$log" | tail -n1 | awk '$4 == "right" && $5 == "noshift" { print $2, $3 }' | grep .
+    poll 10 demo_rightclicks_more "$1" || return 1
+    demo_lines | grep '^rightclick ' | tail -n1 | awk '$4 == "right" && $5 == "noshift" { print $2, $3 }' | grep .
 }
 # on_icon X Y: the place is on the icon's rectangle, give or take SLACK.
 on_icon() {
@@ -107,12 +88,12 @@ failures=()
 judge() {
     local how=$1 at=$2
     if [ -z "$at" ]; then
-        echo "check-click-position ($desktop): $how: no right click logged"
+        say "$how: no right click logged"
         failures+=("$how: no right click logged")
     elif on_icon $at; then
-        echo "check-click-position ($desktop): $how: reported ${at/ /,}, on the icon ($ix,$iy $iw x $ih)"
+        say "$how: reported ${at/ /,}, on the icon ($ix,$iy $iw x $ih)"
     else
-        echo "check-click-position ($desktop): $how: reported ${at/ /,}, not on the icon ($ix,$iy $iw x $ih)"
+        say "$how: reported ${at/ /,}, not on the icon ($ix,$iy $iw x $ih)"
         failures+=("$how: the right click was reported at ${at/ /,}, off the icon at $ix,$iy ($iw x $ih)")
     fi
 }
@@ -130,26 +111,12 @@ judge_after() {
 }
 
 # The real click.
-n=$(rightclicks)
+n=$(demo_rightclicks)
 if [ "$desktop" = kde ]; then
     # Plasma's tray draws the item; a click there asks the item
     # (xembedsniproxy) over the bus, with the place.
-    items() {
-        dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
-            org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
-            string:RegisteredStatusNotifierItems | sed -n 's/^ *string "\(.*\)"$/\1/p'
-    }
-    title() {
-        dbus-send --session --print-reply --dest="${1%%/*}" "/${1#*/}" org.freedesktop.DBus.Properties.Get \
-            string:org.kde.StatusNotifierItem string:Title | sed -n 's/^ *variant *string "\(.*\)"$/\1/p'
-    }
-    item() {
-        local i
-        for i in $(items); do [ "$(title "$i")" != "$TIP" ] || { echo "$i"; return 0; }; done
-        return 1
-    }
-    poll 20 item || fail "xembedsniproxy shows no item titled \"$TIP\""
-    it=$(item)
+    poll 20 sni_item_titled "$TIP" || fail "xembedsniproxy shows no item titled \"$TIP\""
+    it=$(sni_item_titled "$TIP")
     pointer_to "$px" "$py" || fail "the pointer did not come to $px,$py"
     dbus-send --session --print-reply=literal --dest="${it%%/*}" "/${it#*/}" org.kde.StatusNotifierItem.ContextMenu \
         int32:"$px" int32:"$py" >/dev/null || fail "the item's ContextMenu call failed"
@@ -170,15 +137,11 @@ fx=5 fy=5
 [ "$cx" -ge $((sw / 2)) ] || fx=$((sw - 5))
 [ "$cy" -ge $((sh / 2)) ] || fy=$((sh - 5))
 pointer_to "$fx" "$fy" || fail "the pointer did not go to $fx,$fy"
-n=$(rightclicks)
+n=$(demo_rightclicks)
 "$sendclick" "$icon" 3 "$cx" "$cy" || fail "could not send the click to the icon's window"
 at=$(next_rightclick "$n") || at=''
 judge_after "forwarded (pointer at $fx,$fy)" "$at"
 
-POLL_PID=''
-command quit
-poll 20 sh -c "! kill -0 $pid" || fail "the program did not end"
-wait "$pid" || fail "the program failed"
-x11_forget $pid
+demo_quit
 [ ${#failures[@]} -eq 0 ] || fail "$(printf '%s; ' "${failures[@]}")"
-echo "check-click-position ($desktop): all checks passed"
+say "all checks passed"

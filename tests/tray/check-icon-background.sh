@@ -17,7 +17,7 @@
 # image's blue.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../../scripts/x11-lib.sh"
+. "$here/../lib/checks.sh"
 [ $# -eq 1 ] || { echo "usage: $0 TRAYDEMO" >&2; exit 2; }
 program=$1
 x11_require_display
@@ -27,24 +27,10 @@ icewm | xfce | openbox-tint2 | openbox-lxpanel) ;;
 *) echo "check-icon-background: the icon's background is not judged on $desktop: skipped"; exit 77 ;;
 esac
 unset DBUS_SESSION_BUS_ADDRESS
-x11_tmpdir work icon-background
-log=$work/log cmds=$work/cmds
-: >"$cmds"
+demo_files icon-background
+checks_named "check-icon-background ($desktop)"
+demo_start "$program"
 
-fail() {
-    echo "check-icon-background ($desktop): FAILED: $*" >&2
-    echo "--- program log:" >&2; cat "$log" >&2 2>/dev/null || true
-    echo "--- program output:" >&2; cat "$work/out" >&2 2>/dev/null || true
-    exit 1
-}
-
-"$program" "$log" "$cmds" >"$work/out" 2>&1 &
-pid=$!
-x11_track $pid
-POLL_PID=$pid
-poll 30 grep -qx started "$log" || fail "the program did not start"
-
-root=$(xwininfo -root | awk '/Window id:/ { print $4 }')
 read -r screen_w screen_h < <(xwininfo -root | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
 # The docked icon: the program's XEmbed client that the window manager does
 # not frame (override-redirect), inside a tray (not on the root window),
@@ -57,7 +43,7 @@ icon_geometry() {
         info=$(xwininfo -id "$w" 2>/dev/null) || continue
         echo "$info" | grep -q 'Override Redirect State: yes' || continue
         echo "$info" | grep -q IsViewable || continue
-        [ "$(xwininfo -children -id "$w" 2>/dev/null | awk '/Parent window id:/ { print $4 }')" != "$root" ] || continue
+        [ "$(parent_of "$w")" != "$root" ] || continue
         echo "$info" | awk -v sw="$screen_w" -v sh="$screen_h" '
             /Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
             /Width:/ { w = $NF } /Height:/ { h = $NF }
@@ -98,25 +84,21 @@ measure() {
 # reading three times in a row.
 reading=$(SETTLE_READS=3 SETTLE_GAP=0.3 settled 30 measure) || fail "the screen around the icon did not settle"
 read -r x y w h tl tl_out tr tr_out bl bl_out br br_out centre <<<"$reading"
-echo "check-icon-background ($desktop): icon ${w}x${h} at $x,$y; inside/outside: top left $tl/$tl_out," \
+say "icon ${w}x${h} at $x,$y; inside/outside: top left $tl/$tl_out," \
     "top right $tr/$tr_out, bottom left $bl/$bl_out, bottom right $br/$br_out; centre $centre"
 
 # Two colours within a few levels on each channel.
-near() { awk -v a="$1" -v b="$2" 'BEGIN { split(a, p, ","); split(b, q, ",")
+colour_near() { awk -v a="$1" -v b="$2" 'BEGIN { split(a, p, ","); split(b, q, ",")
     for (i = 1; i <= 3; i++) { d = p[i] - q[i]; if (d < -6 || d > 6) exit 1 } }'; }
 bad=''
-near "$tl" "$tl_out" || bad="$bad top left $tl against the panel's $tl_out;"
-near "$tr" "$tr_out" || bad="$bad top right $tr against the panel's $tr_out;"
-near "$bl" "$bl_out" || bad="$bad bottom left $bl against the panel's $bl_out;"
-near "$br" "$br_out" || bad="$bad bottom right $br against the panel's $br_out;"
+colour_near "$tl" "$tl_out" || bad="$bad top left $tl against the panel's $tl_out;"
+colour_near "$tr" "$tr_out" || bad="$bad top right $tr against the panel's $tr_out;"
+colour_near "$bl" "$bl_out" || bad="$bad bottom left $bl against the panel's $bl_out;"
+colour_near "$br" "$br_out" || bad="$bad bottom right $br against the panel's $br_out;"
 [ -z "$bad" ] || fail "the icon's corners do not show the panel behind them:$bad"
 # The image is there, over the background (TrayDemo.dfm's blue).
-awk -v c="$centre" 'BEGIN { split(c, v, ","); exit !(v[1] < 40 && v[2] > 60 && v[2] < 100 && v[3] > 180) }' ||
+demo_image_blue "$centre" ||
     fail "the icon's centre is $centre, not the image's blue"
 
-POLL_PID=''
-echo quit >>"$cmds"
-poll 20 sh -c "! kill -0 $pid" || fail "the program did not end"
-wait "$pid" || fail "the program failed"
-x11_forget $pid
-echo "check-icon-background ($desktop): all checks passed"
+demo_quit
+say "all checks passed"

@@ -16,43 +16,21 @@
 # Exit 77 (skipped) without a display or on another desktop.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../../scripts/x11-lib.sh"
+. "$here/../lib/checks.sh"
 [ $# -eq 1 ] || { echo "usage: $0 TRAYDEMO" >&2; exit 2; }
 program=$1
 x11_require_display
 desktop=${PELVORIN_DESKTOP:-icewm}
 [ "$desktop" = lxqt ] || { echo "check-lxqt-reachable: not on LXQt ($desktop): skipped"; exit 77; }
 [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || { echo "check-lxqt-reachable: no session bus for AT-SPI"; exit 1; }
-x11_tmpdir work lxqt-reachable
+demo_files lxqt-reachable
+checks_named check-lxqt-reachable
 TIP='Pelvorin tray check'
-
-# Helpers of this check's own (the shared ones are being gathered into one
-# sourced library).
-fail() {
-    echo "check-lxqt-reachable: FAILED: $*" >&2
-    echo "--- program log:" >&2; cat "$log" >&2 2>/dev/null || true
-    echo "--- program output:" >&2; cat "$work/out" >&2 2>/dev/null || true
-    exit 1
-}
-say() { echo "check-lxqt-reachable: $*"; }
-logged() { grep -qx "$1" "$log"; }
-command() { echo "$1" >>"$cmds"; }
-# After a command the program logs a line that starts with it.
-done_cmd() { grep -q "^$1: " "$log"; }
-cc -O -o "$work/selection-owner" "$here/../../scripts/selection-owner.c" -lX11 || exit 1
-tray_owner() { "$work/selection-owner" _NET_SYSTEM_TRAY_S0 2>/dev/null; }
+tray_owner_ready || exit 1
 
 # Accessibility on, as Orca switches it on; lxqt-panel, already running,
 # joins the bus when it comes.
-/usr/libexec/at-spi-bus-launcher --launch-immediately &
-x11_track $!
-bus_ready() {
-    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus | grep -q 'boolean true'
-}
-wait_for 10 "the accessibility bus" bus_ready || exit 1
-dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
-    string:org.a11y.Status string:IsEnabled variant:boolean:true >/dev/null || fail "cannot switch accessibility on"
+a11y_on
 # One reader for the whole check, asked again for each read.
 coproc TASKBAR { exec /usr/bin/python3 "$here/lxqt_taskbar.py" --serve; }
 x11_track $TASKBAR_PID
@@ -72,34 +50,10 @@ buttons() {
 }
 wait_for 20 "lxqt-panel on the accessibility bus" buttons || exit 1
 
-root=$(xwininfo -root | awk '/Window id:/ { print $4 }')
-parent_of() { xwininfo -children -id "$1" 2>/dev/null | awk '/Parent window id:/ { print $4 }'; }
-viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
-# The icon, docked: a viewable override-redirect XEmbed window of the
-# program's, named after the tooltip, inside a window of the tray's client.
-icon_docked() {
-    local w a o
-    o=$(tray_owner) || return 1
-    for w in $(xdotool search --all --pid "$pid" --name "^$TIP\$" 2>/dev/null); do
-        xprop -id "$w" _XEMBED_INFO 2>/dev/null | grep -q ' = ' || continue
-        xwininfo -id "$w" 2>/dev/null | grep -q 'Override Redirect State: yes' || continue
-        viewable "$w" || continue
-        a=$(parent_of "$w")
-        while [ -n "$a" ] && [ "$a" != "$root" ]; do
-            [ $((a >> 21)) -ne $((o >> 21)) ] || return 0
-            a=$(parent_of "$a")
-        done
-    done
-    return 1
-}
+# The icon docked in the tray (demo_icon_docked), said by the exit code.
+icon_docked() { demo_icon_docked >/dev/null; }
 has_button() { buttons | grep -qx TrayDemo; }
 reachable() { has_button || icon_docked; }
-form() {
-    xdotool search --pid "$pid" --name '^TrayDemo$' 2>/dev/null | while read -r w; do
-        eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)"
-        [ "${WIDTH:-0}" -eq 200 ] && echo "$w"
-    done | head -n1 | grep .
-}
 minimised() { xprop -id "$f" _NET_WM_STATE WM_STATE 2>/dev/null | grep -q -e _NET_WM_STATE_HIDDEN -e 'window state: Iconic'; }
 yn() { "$@" && echo yes || echo no; }
 what() {
@@ -107,34 +61,26 @@ what() {
         "skips the taskbar $(yn sh -c "xprop -id $f _NET_WM_STATE | grep -q SKIP_TASKBAR")"
 }
 
-start_program() {
+# A fresh start of the program for round N, with a log of its own; the
+# one fail shows ($work/log) is the round's.
+start_round() {
     log=$work/log.$1 cmds=$work/cmds.$1
     : >"$cmds"
-    "$program" "$log" "$cmds" >"$work/out" 2>&1 &
-    pid=$!
-    x11_track $pid
-    POLL_PID=$pid
-    poll 30 logged started || fail "the program did not start"
-    poll 20 form >/dev/null || fail "no main form"
-    f=$(form)
+    ln -sfn "log.$1" "$work/log"
+    demo_start "$program"
+    poll 20 demo_form --all >/dev/null || fail "no main form"
+    f=$(demo_form --all)
     poll 20 icon_docked || fail "the icon did not dock into lxqt-panel's tray"
-}
-end_program() {
-    POLL_PID=''
-    command quit
-    poll 20 sh -c "! kill -0 $pid" || fail "the program did not end"
-    wait "$pid" || fail "the program failed"
-    x11_forget $pid
 }
 # step NAME: one change, then the program must be reachable within 4 s (the
 # panel follows the windows' changes a moment later), and still be once
 # the windows and the panel have settled.
 step() {
     case $1 in
-    iconoff | iconon) command "$1"; poll 10 done_cmd "$1" || fail "the program did not do '$1'" ;;
+    iconoff | iconon) demo_send "$1"; poll 10 demo_done "$1" || fail "the program did not do '$1'" ;;
     hide+show)
-        command hide; poll 10 done_cmd hide || fail "the program did not do 'hide'"
-        command show; poll 10 done_cmd show || fail "the program did not do 'show'"
+        demo_send hide; poll 10 demo_done hide || fail "the program did not do 'hide'"
+        demo_send show; poll 10 demo_done show || fail "the program did not do 'show'"
         ;;
     minimise) xdotool windowminimize "$f"; poll 10 minimised || fail "the form did not minimise" ;;
     esac
@@ -151,10 +97,10 @@ n=0
 for order in "iconoff hide+show minimise" "iconoff minimise hide+show" "hide+show iconoff minimise" \
     "hide+show minimise iconoff" "minimise iconoff hide+show" "minimise hide+show iconoff"; do
     n=$((n + 1))
-    start_program $n
+    start_round $n
     say "order $n: $order, then iconon (start: $(what))"
     for s in $order iconon; do step "$s"; done
-    end_program
+    demo_quit
 done
 [ ${#failures[@]} -eq 0 ] || fail "$(printf '%s; ' "${failures[@]}")"
 say "all checks passed"

@@ -19,7 +19,7 @@
 # in that state. Exit 77 (skipped) without a display or on another desktop.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../../scripts/x11-lib.sh"
+. "$here/../lib/checks.sh"
 [ $# -eq 1 ] || { echo "usage: $0 TRAYDEMO" >&2; exit 2; }
 program=$1
 x11_require_display
@@ -32,28 +32,10 @@ kde) panel=plasmashell ;;
 *) echo "check-panel-restart: no panel restart is checked on $desktop: skipped"; exit 77 ;;
 esac
 [ -n "${PELVORIN_XSESSION:-}" ] || { echo "check-panel-restart: not in a session of scripts/xsession.sh: skipped"; exit 77; }
-x11_tmpdir work panel-restart
-log=$work/log cmds=$work/cmds
-: >"$cmds"
+demo_files panel-restart
+checks_named "check-panel-restart ($desktop)"
 TIP='Pelvorin tray check'
-
-# Helpers of this check's own (the shared ones are being gathered into one
-# sourced library).
-fail() {
-    echo "check-panel-restart ($desktop): FAILED: $*" >&2
-    echo "--- program log:" >&2; cat "$log" >&2 2>/dev/null || true
-    echo "--- program output:" >&2; cat "$work/out" >&2 2>/dev/null || true
-    for f in "$work"/panel-*.log; do
-        [ -e "$f" ] || continue
-        echo "--- ${f##*/} (last lines):" >&2; tail -n 10 "$f" >&2
-    done
-    exit 1
-}
-say() { echo "check-panel-restart ($desktop): $*"; }
-logged() { grep -qx "$1" "$log"; }
-command() { echo "$1" >>"$cmds"; }
-cc -O -o "$work/selection-owner" "$here/../../scripts/selection-owner.c" -lX11 || exit 1
-tray_owner() { "$work/selection-owner" _NET_SYSTEM_TRAY_S0 2>/dev/null; }
+tray_owner_ready || exit 1
 
 # The session's panel: the process of that name that carries this session's
 # marker (scripts/xsession.sh), by PID.
@@ -66,60 +48,16 @@ panel_pid() {
     return 1
 }
 
-"$program" "$log" "$cmds" >"$work/out" 2>&1 &
-pid=$!
-x11_track $pid
-POLL_PID=$pid
-poll 30 logged started || fail "the program did not start"
+demo_start "$program"
 
-root=$(xwininfo -root | awk '/Window id:/ { print $4 }')
-parent_of() { xwininfo -children -id "$1" 2>/dev/null | awk '/Parent window id:/ { print $4 }'; }
-# The program's icon window: named after the tooltip, never framed by the
-# window manager (override-redirect), an XEmbed client. Several may exist
-# (a new one is made for a tray that wants another visual): the viewable
-# one first.
-icon_windows() {
-    local w
-    for w in $(xdotool search --all --pid "$pid" --name "^$TIP\$" 2>/dev/null); do
-        xprop -id "$w" _XEMBED_INFO 2>/dev/null | grep -q ' = ' || continue
-        xwininfo -id "$w" 2>/dev/null | grep -q 'Override Redirect State: yes' || continue
-        printf '0x%x\n' "$w"
-    done
-}
-viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
-# docked_in OWNER: an icon window of the program is viewable inside a window
-# of OWNER's client (X clients' windows share the upper bits of their ids);
-# prints it.
-docked_in() {
-    local w a
-    for w in $(icon_windows); do
-        viewable "$w" || continue
-        a=$(parent_of "$w")
-        while [ -n "$a" ] && [ "$a" != "$root" ]; do
-            [ $((a >> 21)) -ne $(($1 >> 21)) ] || { echo "$w"; return 0; }
-            a=$(parent_of "$a")
-        done
-    done
-    return 1
-}
-docked() { local o; o=$(tray_owner) && docked_in "$o"; }
 icon_where() {
     local w
-    for w in $(icon_windows); do
+    for w in $(demo_icon_windows); do
         echo "$w: parent $(parent_of "$w"), $(xwininfo -id "$w" | awk '/Map State/ { print $NF }')"
     done
 }
 
-# The main form: the program's window of the form's width.
-form() {
-    xdotool search --onlyvisible --pid "$pid" --name '^TrayDemo$' 2>/dev/null | while read -r w; do
-        eval "$(xdotool getwindowgeometry --shell "$w")"
-        [ "$WIDTH" -eq 200 ] && echo "$w"
-    done | head -n1 | grep .
-}
-state() { xprop -id "$f" _NET_WM_STATE 2>/dev/null; }
-skips_taskbar() { state | grep -q _NET_WM_STATE_SKIP_TASKBAR; }
-shows_in_taskbar() { ! skips_taskbar; }
+form_state() { xprop -id "$f" _NET_WM_STATE 2>/dev/null; }
 # What the panel's own task list sees, where it can be read: libwnck's view
 # on Xfce ("skip_tasklist 1", or the window not listed at all).
 list_skips() {
@@ -128,24 +66,17 @@ list_skips() {
     out=$(/usr/bin/python3 "$here/../linux/wnck.py" "$f" 2>/dev/null) || rc=$?
     [ "$rc" -eq 1 ] || echo "$out" | grep -qx 'skip_tasklist 1'
 }
-no_entry() { skips_taskbar && list_skips; }
+no_entry() { skips_taskbar "$f" && list_skips; }
 entry_text() {
-    echo "_NET_WM_STATE: $(state | sed 's/^[^=]*= *//')"
+    echo "_NET_WM_STATE: $(form_state | sed 's/^[^=]*= *//')"
     [ "$desktop" != xfce ] || echo "libwnck: $(/usr/bin/python3 "$here/../linux/wnck.py" "$f" 2>/dev/null | grep skip_tasklist || echo 'not listed')"
 }
 
-poll 30 docked || fail "the icon did not dock into the tray ($(icon_where))"
-poll 20 form >/dev/null || fail "no main form"
-f=$(form)
+poll 30 demo_icon_docked || fail "the icon did not dock into the tray ($(icon_where))"
+poll 20 demo_form >/dev/null || fail "no main form"
+f=$(demo_form)
 poll 10 no_entry || fail "the taskbar entry is there while the icon is docked: $(entry_text)"
-say "icon $(docked) docked in $(tray_owner); no taskbar entry"
-
-# Plasma is up once the watcher says a tray host is registered again.
-host_registered() {
-    dbus-send --session --print-reply --reply-timeout=2000 --dest=org.kde.StatusNotifierWatcher \
-        /StatusNotifierWatcher org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
-        string:IsStatusNotifierHostRegistered 2>/dev/null | grep -q 'boolean true'
-}
+say "icon $(demo_icon_docked) docked in $(tray_owner); no taskbar entry"
 
 for round in 1 2; do
     old=$(panel_pid) || fail "round $round: no $panel of this session runs"
@@ -161,7 +92,7 @@ for round in 1 2; do
         poll 10 eval "! x11_running $old" || fail "round $round: $panel ($old) did not end"
         # No tray now: the taskbar entry comes back (nothing else could bring
         # the program back); the new panel is started once it has.
-        if poll 10 shows_in_taskbar; then
+        if poll 10 shows_in_taskbar "$f"; then
             say "round $round: $panel ended; with no tray the taskbar entry came back"
         else
             say "round $round: $panel ended; the taskbar entry did not come back within 10 s"
@@ -188,29 +119,26 @@ for round in 1 2; do
             return 1
         }
         poll 60 new_panel || fail "round $round: the new plasmashell ($new) shows no panel"
-        poll 60 host_registered || fail "round $round: the new plasmashell registered no tray host"
-        poll 20 docked || fail "round $round: the icon is not docked after plasmashell's restart ($(icon_where))"
+        # Plasma is up once the watcher says a tray host is registered again.
+        poll 60 sni_host_registered || fail "round $round: the new plasmashell registered no tray host"
+        poll 20 demo_icon_docked || fail "round $round: the icon is not docked after plasmashell's restart ($(icon_where))"
     else
         poll 30 tray_owner >/dev/null || fail "round $round: the restarted $panel took no tray selection"
-        poll 30 docked || fail "round $round: the icon did not dock into the restarted $panel ($(tray_owner); $(icon_where))"
+        poll 30 demo_icon_docked || fail "round $round: the icon did not dock into the restarted $panel ($(tray_owner); $(icon_where))"
     fi
-    say "round $round: $panel restarted (pid $new); icon $(docked) docked in $(tray_owner) (was $owner)"
+    say "round $round: $panel restarted (pid $new); icon $(demo_icon_docked) docked in $(tray_owner) (was $owner)"
     # Once the icon is docked again, the entry goes again (15 s, as a user
     # would wait), and stays away.
     if ! poll 15 no_entry; then
         say "round $round: 15 s after the icon docked into the restarted $panel the program has a taskbar entry"
         fail "round $round: 15 s after the icon docked into the restarted $panel the taskbar entry is still there: $(entry_text)"
     fi
-    SETTLE_READS=5 settled 10 sh -c 'xprop -id "$1" _NET_WM_STATE; xwininfo -id "$2" | grep "Map State"' _ "$f" "$(docked)" \
+    SETTLE_READS=5 settled 10 sh -c 'xprop -id "$1" _NET_WM_STATE; xwininfo -id "$2" | grep "Map State"' _ "$f" "$(demo_icon_docked)" \
         >/dev/null || fail "round $round: the form's state or the icon did not settle"
     no_entry || fail "round $round: the taskbar entry came back after the restart: $(entry_text)"
-    docked >/dev/null || fail "round $round: the icon left the restarted $panel's tray ($(icon_where))"
+    demo_icon_docked >/dev/null || fail "round $round: the icon left the restarted $panel's tray ($(icon_where))"
     say "round $round: no taskbar entry, icon docked"
 done
 
-POLL_PID=''
-command quit
-poll 20 sh -c "! kill -0 $pid" || fail "the program did not end"
-wait "$pid" || fail "the program failed"
-x11_forget $pid
+demo_quit
 say "all checks passed"

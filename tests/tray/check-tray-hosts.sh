@@ -20,31 +20,19 @@
 #            taskbar entry back after the icon is switched off
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../../scripts/x11-lib.sh"
+. "$here/../lib/checks.sh"
 [ $# -eq 3 ] || { echo "usage: $0 CASE TRAYDEMO TESTTRAY" >&2; exit 2; }
 case_=$1 program=$2 testtray=$3
 x11_require_display
 unset DBUS_SESSION_BUS_ADDRESS
-x11_tmpdir work tray-hosts
-log=$work/log cmds=$work/cmds
-: >"$cmds"
+demo_files tray-hosts
+checks_named "check-tray-hosts ($case_)"
+fail_show tray "$work/tray.out"
 TIP='Pelvorin tray check'
-
-fail() {
-    echo "check-tray-hosts ($case_): FAILED: $*" >&2
-    echo "--- program log:" >&2; cat "$log" >&2 2>/dev/null || true
-    echo "--- program output:" >&2; cat "$work/out" >&2 2>/dev/null || true
-    echo "--- tray:" >&2; cat "$work/tray.out" >&2 2>/dev/null || true
-    exit 1
-}
-logged() { grep -qx "$1" "$log"; }
-count_logged() { grep -cx "$1" "$log" || true; }
-command() { echo "$1" >>"$cmds"; }
 
 HOME=$work XDG_CONFIG_HOME=$work/config openbox </dev/null >"$work/openbox.log" 2>&1 &
 x11_track $!
-wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-wait_for 10 "openbox" wm_up || exit 1
+wait_for 10 "openbox" x11_wm_up || exit 1
 
 # TestTray, fed through a FIFO: tray CMD sends a command and waits for its "ok".
 tray_started=''
@@ -70,45 +58,14 @@ icon_in() {
                 END { exit !(x && p) }' && echo "$w"
     done | head -n1
 }
-viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
 docked_in() { w=$(icon_in "$1") && [ -n "$w" ] && viewable "$w"; }
-parent_of() { xwininfo -children -id "$1" | awk '/Parent window id:/ { print $4 }'; }
-root=$(xwininfo -root | awk '/Window id:/ { print $4 }')
 
-start_program() {
-    "$program" "$log" "$cmds" >"$work/out" 2>&1 &
-    pid=$!
-    x11_track $pid
-    POLL_PID=$pid
-    poll 30 logged started || fail "the program did not start"
-}
-form() {
-    xdotool search --onlyvisible --pid "$pid" --name '^TrayDemo$' | while read -r w; do
-        eval "$(xdotool getwindowgeometry --shell "$w")"
-        [ "$WIDTH" -eq 200 ] && echo "$w"
-    done | head -n1
-}
-skips_taskbar() { xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR; }
 # A click on the icon reaches TryIconOnClick (the pointer on its centre).
 click_reaches() {
-    local n; n=$(count_logged click)
+    local n; n=$(demo_count click)
     eval "$(xdotool getwindowgeometry --shell "$1")"
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
-    poll 10 sh -c "[ \$(grep -cx click '$log') -gt $n ]"
-}
-# Another window becomes active, then the program's form again.
-other_win() { xdotool search --onlyvisible --name '^hosts-other$' | head -n1 | grep .; }
-activate_other() {
-    other_win >/dev/null || {
-        xmessage -title hosts-other -geometry +700+300 other >/dev/null 2>&1 &
-        x11_track $!
-    }
-    poll 10 other_win || fail "no other window to activate"
-    x11_activate "$(other_win)" || fail "could not activate the other window"
-}
-activation_change() {
-    activate_other
-    x11_activate "$1" || fail "could not activate the program again"
+    poll 10 demo_logged_more click "$n"
 }
 # hides_on_activation_change FORM WHAT: losing the activation hides the
 # application window. Qt tells of an inactive application only once the
@@ -117,19 +74,10 @@ activation_change() {
 # is active again.
 hides_on_activation_change() {
     x11_activate "$1" || fail "could not activate the program"
-    activate_other
-    poll 10 state_visible 0 || fail "$2, an activation change did not hide the application window"
+    other_window
+    x11_activate "$other" || fail "could not activate the other window"
+    poll 10 demo_state_now off || fail "$2, an activation change did not hide the application window"
 }
-# The program answers a state request only after the queued activation
-# messages: its answer shows what they did.
-ask_state() {
-    local n; n=$(grep -c '^state: ' "$log" || true)
-    command state
-    poll 10 sh -c "[ \$(grep -c '^state: ' '$log') -gt $n ]"
-}
-# state_visible 0|1: whether the taskbar entry is there, as the program
-# reads it back, asked for now ("state: entry hidden 0|1").
-state_visible() { ask_state && grep '^state: ' "$log" | tail -n1 | grep -q " entry hidden $((1 - $1))\$"; }
 # The colour of the pixel at X Y of a window, as "R,G,B".
 pixel() {
     import -window "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- 2>/dev/null |
@@ -137,14 +85,21 @@ pixel() {
 }
 # The icon image's colour (TrayDemo.dfm) at the centre and near each corner
 # of the square the image fills, within a few levels.
-near_icon_blue() { awk -F, -v c="$1" 'BEGIN { split(c, v, ","); exit !(v[1] < 40 && v[2] > 60 && v[2] < 100 && v[3] > 180) }'; }
 fills() {
     local w=$1 side=$2 p
     for xy in "$((side / 2)) $((side / 2))" "$((side * 3 / 10)) $((side * 3 / 10))" \
         "$((side * 7 / 10)) $((side * 7 / 10))" "$((side * 3 / 10)) $((side * 7 / 10))"; do
         p=$(pixel "$w" $xy)
-        near_icon_blue "$p" || { echo "pixel at $xy is ${p:-unreadable}"; return 1; }
+        demo_image_blue "$p" || { echo "pixel at $xy is ${p:-unreadable}"; return 1; }
     done
+}
+# rules_hold WHAT: the icon's rules for the form $f, docked in $host: an
+# activation change hides the application window and takes the taskbar
+# entry away, and a click on the icon arrives.
+rules_hold() {
+    hides_on_activation_change "$f" "$1"
+    poll 10 skips_taskbar "$f" || fail "$1, the taskbar entry stayed"
+    click_reaches "$(icon_in "$host")" || fail "$1, a click on the icon did not arrive"
 }
 size_is() { xwininfo -id "$1" | awk -v s="$2" '/Width:/ { w = $2 } /Height:/ { h = $2 } END { exit !(w == s && h == s) }'; }
 wm_name() { xprop -id "$1" WM_NAME _NET_WM_NAME; }
@@ -158,7 +113,7 @@ case $case_ in
 restart)
     start_testtray
     tray acquire
-    start_program
+    demo_start "$program"
     poll 20 docked_in "$host" || fail "the icon did not dock"
     icon=$(icon_in "$host")
     click_reaches "$icon" || fail "a click on the docked icon did not arrive"
@@ -174,7 +129,7 @@ restart)
 bounce)
     start_testtray
     tray acquire
-    start_program
+    demo_start "$program"
     poll 20 docked_in "$host" || fail "the icon did not dock"
     tray bounce
     poll 20 docked_in "$host" || fail "the icon handed back while the tray runs did not dock again"
@@ -195,35 +150,32 @@ bounce)
 leave)
     start_testtray
     tray acquire
-    start_program
+    demo_start "$program"
     poll 20 docked_in "$host" || fail "the icon did not dock"
     icon=$(icon_in "$host")
-    f=$(form)
-    [ -n "$f" ] || fail "no main form"
+    f=$(demo_form) || fail "no main form"
     # Docked: an activation change takes the taskbar entry away.
     hides_on_activation_change "$f" "with the icon docked"
     poll 10 skips_taskbar "$f" || fail "with the icon docked the taskbar entry stayed"
     tray leave
-    gone() { [ "$(parent_of "$icon")" = "$root" ] && ! viewable "$icon"; }
-    poll 10 gone || fail "the icon stayed on the root window with no tray ($(xwininfo -id "$icon" | grep -E 'Map State|Absolute'))"
+    icon_gone() { [ "$(parent_of "$icon")" = "$root" ] && ! viewable "$icon"; }
+    poll 10 icon_gone || fail "the icon stayed on the root window with no tray ($(xwininfo -id "$icon" | grep -E 'Map State|Absolute'))"
     # In no tray: the taskbar entry is back, and stays through activation changes.
-    back() { state_visible 1 && ! skips_taskbar "$f"; }
-    poll 10 back || fail "with the tray gone the taskbar entry did not come back"
+    entry_back() { demo_state_now on && ! skips_taskbar "$f"; }
+    poll 10 entry_back || fail "with the tray gone the taskbar entry did not come back"
     activation_change "$f"
-    state_visible 1 || fail "with the tray gone an activation change hid the application window"
+    demo_state_now on || fail "with the tray gone an activation change hid the application window"
     settled 3 xprop -id "$f" _NET_WM_STATE >/dev/null || fail "the form's state did not settle"
     ! skips_taskbar "$f" || fail "with the tray gone an activation change took the taskbar entry away"
     tray acquire
     poll 20 docked_in "$host" || fail "the icon did not dock into the next tray"
-    hides_on_activation_change "$f" "docked again"
-    poll 10 skips_taskbar "$f" || fail "docked again, the taskbar entry stayed"
-    click_reaches "$(icon_in "$host")" || fail "a click on the icon docked again did not arrive"
+    rules_hold "docked again"
     ;;
 size)
     start_testtray
     tray "size 128"
     tray acquire
-    start_program
+    demo_start "$program"
     poll 20 docked_in "$host" || fail "the icon did not dock"
     icon=$(icon_in "$host")
     poll 10 size_is "$icon" 128 || fail "the icon is not 128 x 128"
@@ -232,30 +184,26 @@ size)
     named_after_tip "$icon" || fail "the icon window is not named after the tooltip: $(wm_name "$icon")"
     ;;
 notray)
-    start_program
-    f=$(form)
-    [ -n "$f" ] || fail "no main form"
+    demo_start "$program"
+    f=$(demo_form) || fail "no main form"
     activation_change "$f"
-    state_visible 1 || fail "with no tray an activation change hid the application window"
+    demo_state_now on || fail "with no tray an activation change hid the application window"
     ! skips_taskbar "$f" || fail "with no tray the taskbar entry went away"
     # A tray comes: the icon goes in, and the icon's rules hold from now on.
     start_testtray
     tray acquire
     poll 20 docked_in "$host" || fail "the icon was not added when a tray came"
-    hides_on_activation_change "$f" "with the icon in the new tray"
-    poll 10 skips_taskbar "$f" || fail "with the icon in the new tray the taskbar entry stayed"
-    click_reaches "$(icon_in "$host")" || fail "a click on the icon added late did not arrive"
+    rules_hold "with the icon in the new tray"
     ;;
 lxqt)
     # As startlxqt sets it, or the panel starts empty.
     HOME=$work XDG_CONFIG_HOME=$work/config XDG_CONFIG_DIRS=/etc:/etc/xdg:/usr/share \
         lxqt-panel </dev/null >"$work/panel.log" 2>&1 &
     x11_track $!
-    has_tray() { xdotool search --classname '^lxqt-panel$' >/dev/null && cc_owner; }
-    cc -O -o "$work/selection-owner" "$here/../../scripts/selection-owner.c" -lX11
-    cc_owner() { "$work/selection-owner" _NET_SYSTEM_TRAY_S0 >/dev/null; }
+    has_tray() { xdotool search --classname '^lxqt-panel$' >/dev/null && tray_owner >/dev/null; }
+    tray_owner_ready
     wait_for 20 "lxqt-panel's tray" has_tray || { cat "$work/panel.log" >&2; exit 1; }
-    start_program
+    demo_start "$program"
     # lxqt-panel docks each icon into a container window of its own on the
     # root window (stacked below everything) and shows a copy of its picture.
     # Qt marks every window of the program as an XEmbed client: the icon is
@@ -278,11 +226,6 @@ lxqt)
     ;;
 *) echo "unknown case '$case_'" >&2; exit 2 ;;
 esac
-# Its end is what is waited for now, not a failure of the watch.
-POLL_PID=''
-command quit
-poll 20 sh -c "! kill -0 $pid" || fail "the program did not end"
-wait "$pid" || fail "the program failed"
-x11_forget $pid
+demo_quit
 [ -z "$tray_started" ] || { echo quit >&3; exec 3>&-; }
 echo "check-tray-hosts ($case_): all checks passed"

@@ -9,7 +9,7 @@
 # bus to remove.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../../scripts/x11-lib.sh"
+. "$here/../lib/checks.sh"
 nobus=''
 if [ "${1:-}" = --no-bus ]; then nobus=1; shift; fi
 if [ $# -eq 2 ]; then runner=$1; program=$2; else runner=''; program=$1; fi
@@ -19,56 +19,12 @@ if [ -n "$nobus" ]; then
     [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || { echo "check-tray: no session bus to take away on $desktop"; exit 77; }
 fi
 
-x11_tmpdir work check-tray
-log=$work/log
-cmds=$work/cmds
-: >"$cmds"
-
-fail() {
-    echo "check-tray: FAILED: $*" >&2
-    echo "--- program log:" >&2; cat "$log" >&2 2>/dev/null || true
-    echo "--- program output:" >&2; cat "$work/out" >&2 2>/dev/null || true
-    exit 1
-}
-# The Windows program ends its lines with CR LF.
-logged() { tr -d '\r' <"$log" | grep -qx "$1"; }
-count_logged() { tr -d '\r' <"$log" | grep -cx "$1" || true; }
-# logged_more LINE N: LINE has been logged more than N times.
-logged_more() { [ "$(count_logged "$1")" -gt "$2" ]; }
-command() { echo "$1" >>"$cmds"; }
-# After each command the program logs "COMMAND: entry hidden 0|1", whether
-# its tray reads the taskbar entry back as hidden; the Windows program goes
-# on with " exstyle N visible V", the application window's extended style
-# and visibility as the system reads them back. The last such line of a
-# command:
-state_of() { tr -d '\r' <"$log" | grep "^$1: entry hidden " | tail -n1; }
-# entry_after CMD 0|1: the taskbar entry as the tray read it.
-entry_after() { [ "$(state_of "$1" | cut -d' ' -f4)" = "$2" ]; }
-# Windows: style_after CMD BITS: the style has the TOOLWINDOW (128) or the
-# CONTROLPARENT (65536) bit alone of the two; Windows may add others
-# (WS_EX_WINDOWEDGE for a captioned window).
-style_after() {
-    v=$(state_of "$1" | cut -d' ' -f6)
-    [ -n "$v" ] && [ $((v & 65664)) -eq "$2" ]
-}
-# Windows: visible_after CMD 0|1: the application window's visibility.
-visible_after() { [ "$(state_of "$1" | cut -d' ' -f8)" = "$2" ]; }
-# Asks for the state again and waits for the answer. The program handles
-# the messages already queued for it (posted ones come before its timer)
-# before it reads the command.
-ask_state() {
-    n=$(grep -c '^state: ' "$log" || true)
-    command state
-    poll 5 sh -c "[ \$(grep -c '^state: ' '$log') -gt $n ]"
-}
-# True once the application window is hidden (Windows).
-app_hidden() { ask_state && visible_after state 0; }
-# What a restart of the shell does to the icons: they are gone. Under Wine
-# the helper deletes the icon from another process, as the shell forgets it.
-forget_icons() { "$runner" "$TRAY_BROADCAST" --forget >/dev/null 2>&1; }
-# The shell's TaskbarCreated under Wine: a real broadcast from another
-# process.
-taskbar_created() { "$runner" "$TRAY_BROADCAST" TaskbarCreated >/dev/null 2>&1; }
+demo_files check-tray
+checks_named check-tray
+demo_runner=$runner
+# Under Wine: what the Windows program does besides (its window's style and
+# visibility), and the shell's restart.
+[ -z "$runner" ] || . "$here/win32/tray-windows.sh"
 
 # The window that shows the tray on this desktop (an X window of the panel
 # process's; several may match, as xdotool finds unmapped ones too).
@@ -76,8 +32,7 @@ taskbar_created() { "$runner" "$TRAY_BROADCAST" TaskbarCreated >/dev/null 2>&1; 
 # selection (a client's windows share the upper bits of their ids), which
 # on GNOME and Cinnamon is the shell itself, and on KDE xembedsniproxy.
 [ "$desktop" != gnome-wayland-extensions ] || . "$here/../linux/gnome-shell-lib.sh"
-cc -O -o "$work/selection-owner" "$here/../../scripts/selection-owner.c" -lX11 || exit 1
-tray_owner() { "$work/selection-owner" _NET_SYSTEM_TRAY_S0 2>/dev/null; }
+tray_owner_ready || exit 1
 tray_hosts() {
     case $desktop in
     icewm) xdotool search --name '^SystemTray$' ;;
@@ -123,18 +78,10 @@ icons_are() { [ "$(icon_count)" -eq "$1" ]; }
 
 unbus=''
 [ -z "$nobus" ] || unbus='env -u DBUS_SESSION_BUS_ADDRESS'
-if [ -n "$runner" ]; then
-    # The Windows program sees the Unix root as drive Z:.
-    $unbus "$runner" "$program" "Z:$log" "Z:$cmds" >"$work/out" 2>&1 &
-else
-    $unbus "$program" "$log" "$cmds" >"$work/out" 2>&1 &
-fi
-pid=$!
-x11_track $pid
+# shellcheck disable=SC2086 # the words of a command
+demo_start $unbus "$program"
 owner_pid=$pid
 [ -z "$runner" ] || owner_pid=''
-
-poll 30 logged started || fail "the program did not start"
 
 # Plain GNOME has no tray at all: the icon cannot be shown, so nothing may
 # take the program away from where the shell lists it, its overview (a
@@ -142,35 +89,23 @@ poll 30 logged started || fail "the program did not start"
 # changes; it stays there until the program ends.
 if [ "$desktop" = gnome ] || [ "$desktop" = gnome-wayland ]; then
     ! tray_owner >/dev/null || fail "plain GNOME has a tray here"
-    find_form() {
-        form=$(xdotool search --onlyvisible --pid "$pid" --name '^TrayDemo$' | head -n1)
-        [ -n "$form" ]
-    }
-    poll 20 find_form || fail "no main form"
+    poll 20 demo_form >/dev/null || fail "no main form"
+    form=$(demo_form)
     in_overview() {
-        bash "$here/../linux/gnome-overview.sh" | grep -q "^$(printf '0x%x' "$form") " &&
-            ! xprop -id "$form" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR
+        bash "$here/../linux/gnome-overview.sh" | grep -q "^$(printf '0x%x' "$form") " && ! skips_taskbar "$form"
     }
     poll 20 in_overview || fail "with no tray the program is not in the overview: $(xprop -id "$form" _NET_WM_STATE)"
-    xmessage -title check-tray-other -geometry +700+300 other >/dev/null 2>&1 &
-    x11_track $!
-    find_other() { xdotool search --onlyvisible --name '^check-tray-other$' | head -n1 | grep .; }
-    poll 10 find_other || fail "no other window to activate"
     for round in 1 2; do
-        x11_activate "$(find_other)" || fail "could not activate the other window"
-        x11_activate "$form" || fail "could not activate the program again"
-        ask_state || fail "no state after the activation changes"
+        activation_change "$form"
+        demo_ask_state || fail "no state after the activation changes"
         settled 10 in_overview >/dev/null ||
             fail "round $round: an activation change took the program out of the overview: $(xprop -id "$form" _NET_WM_STATE)"
     done
-    command iconoff
-    command iconon
-    ask_state || fail "no state after switching the icon off and on"
+    demo_send iconoff
+    demo_send iconon
+    demo_ask_state || fail "no state after switching the icon off and on"
     settled 10 in_overview >/dev/null || fail "switching the icon on again took the program out of the overview"
-    command quit
-    poll 20 sh -c "! kill -0 $pid" || fail "the program did not end"
-    wait "$pid" || fail "the program failed"
-    x11_forget $pid
+    demo_quit
     echo "check-tray: no tray on $desktop: the program stayed in the overview"
     exit 0
 fi
@@ -195,21 +130,13 @@ icon_centre
 # The main form: the program's window of the form's size.
 form=''
 if [ -z "$runner" ]; then
-    form=$(xdotool search --onlyvisible --pid "$pid" --name '^TrayDemo$' | while read -r w; do
-        eval "$(xdotool getwindowgeometry --shell "$w")"
-        [ "$WIDTH" -eq 200 ] && echo "$w"
-    done | head -n1)
-    [ -n "$form" ] || fail "no main form"
+    form=$(demo_form) || fail "no main form"
 fi
-skips_taskbar() { xprop -id "$form" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR; }
-shows_in_taskbar() { ! skips_taskbar; }
-# Shown: mapped and not minimised (a compositing window manager, mutter or
-# muffin, may keep a minimised window mapped: its state says it).
-viewable() { xwininfo -id "$form" | grep -q IsViewable && ! xprop -id "$form" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN; }
-hidden() { ! viewable; }
+# Shown: mapped and not minimised (viewable).
+hidden() { ! viewable "$form"; }
 
 # While the icon is active the taskbar entry stays away.
-[ -z "$form" ] || poll 10 skips_taskbar || fail "the taskbar entry is there while the icon is active"
+[ -z "$form" ] || poll 10 skips_taskbar "$form" || fail "the taskbar entry is there while the icon is active"
 
 # The icon draws its image to fit the size its tray gives it (lxqt-panel
 # gives 128 x 128): the middle of the icon's picture is the image's colour.
@@ -227,27 +154,12 @@ middle_colour() {
 # AppIndicator trays show none for a docked icon.
 tooltip='Pelvorin tray check'
 icon_name() { xprop -id "$icon" _NET_WM_NAME WM_NAME | sed -n 's/^[^=]* = "\(.*\)"$/\1/p' | sort -u; }
-sni_items() {
-    dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
-        org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
-        string:RegisteredStatusNotifierItems | sed -n 's/^ *string "\(.*\)"$/\1/p'
-}
-sni_title() {
-    dbus-send --session --print-reply --dest="${1%%/*}" "/${1#*/}" org.freedesktop.DBus.Properties.Get \
-        string:org.kde.StatusNotifierItem string:Title | sed -n 's/^ *variant *string "\(.*\)"$/\1/p'
-}
 sni_titles() {
     local item
     for item in $(sni_items); do sni_title "$item"; done
 }
 # The item Plasma shows for the icon: the one titled by the tooltip.
-sni_item() {
-    local item
-    for item in $(sni_items); do
-        [ "$(sni_title "$item")" != "$tooltip" ] || { echo "$item"; return 0; }
-    done
-    return 1
-}
+sni_item() { sni_item_titled "$tooltip"; }
 case $desktop in
 lxqt) [ "$(settled 10 icon_name)" = "$tooltip" ] || fail "LXQt's tray shows the icon's name \"$(icon_name)\" as its tooltip" ;;
 kde) settled 10 sni_titles | grep -qxF "$tooltip" || fail "Plasma's tray shows the titles \"$(sni_titles)\", not the tooltip" ;;
@@ -312,16 +224,16 @@ click_icon() {
         icon_centre
         cx=$((ix + $2)); cy=$((iy + $3))
         line=$(echo "$4" | sed "s/X/$cx/; s/Y/$cy/")
-        seen=$(count_logged "$line")
+        seen=$(demo_count "$line")
         send_click "$1" "$cx" "$cy" || return 1
-        poll 10 logged_more "$line" "$seen" && return 0
+        poll 10 demo_logged_more "$line" "$seen" && return 0
         at=$ix,$iy; icon_centre
         tries=$((tries - 1))
         [ "$tries" -gt 0 ] && [ "$ix,$iy" != "$at" ] || return 1
     done
 }
 click_icon 1 0 0 click || fail "the left click did not reach TryIconOnClick"
-[ -z "$form" ] || poll 10 viewable || fail "the left click did not show the application"
+[ -z "$form" ] || poll 10 viewable "$form" || fail "the left click did not show the application"
 
 # Right click: the handler gets where on the screen the click was. A tray
 # that forwards clicks to its icons (GNOME's, Cinnamon's) gives the place it
@@ -329,141 +241,57 @@ click_icon 1 0 0 click || fail "the left click did not reach TryIconOnClick"
 # or take 3 pixels.
 near_icon() {
     local last x y x0 y0 w h
-    last=$(tr -d '\r' <"$log" | grep '^rightclick .* right noshift$' | tail -n1)
+    last=$(demo_lines | grep '^rightclick .* right noshift$' | tail -n1)
     x=$(echo "$last" | cut -d' ' -f2) y=$(echo "$last" | cut -d' ' -f3)
     x0=$(geometry 'Absolute upper-left X') y0=$(geometry 'Absolute upper-left Y')
     w=$(geometry 'Width:') h=$(geometry 'Height:')
     [ -n "$x" ] && [ -n "$x0" ] && [ "$x" -ge $((x0 - 3)) ] && [ "$x" -le $((x0 + w + 3)) ] &&
         [ "$y" -ge $((y0 - 3)) ] && [ "$y" -le $((y0 + h + 3)) ]
 }
-rights=$(tr -d '\r' <"$log" | grep -c '^rightclick ' || true)
+rights=$(demo_rightclicks)
 icon_centre
 send_click 3 $((ix - 1)) $((iy + 1)) || fail "could not right-click the icon"
-poll 10 sh -c "[ \$(tr -d '\r' <'$log' | grep -c '^rightclick ') -gt $rights ]" || fail "the right click did not reach TryIconOnRightClick"
-near_icon || fail "the right click was reported at $(tr -d '\r' <"$log" | grep '^rightclick ' | tail -n1 | cut -d' ' -f2-3), the icon is at $(geometry 'Absolute upper-left X'),$(geometry 'Absolute upper-left Y') ($(geometry 'Width:') x $(geometry 'Height:'))"
+poll 10 demo_rightclicks_more "$rights" || fail "the right click did not reach TryIconOnRightClick"
+near_icon || fail "the right click was reported at $(demo_lines | grep '^rightclick ' | tail -n1 | cut -d' ' -f2-3), the icon is at $(geometry 'Absolute upper-left X'),$(geometry 'Absolute upper-left Y') ($(geometry 'Width:') x $(geometry 'Height:'))"
 
-# The shell restarts (Windows): the icons it showed are gone, and its
-# TaskbarCreated brings the icon back, once, working, with the taskbar entry
-# as it was. On Linux a tray that restarts is a real one: check-tray-hosts.sh
-# and check-panel-restart.sh restart them.
+# Under Wine: the shell restarts, and each change of activation hides the
+# application window while the icon is active (tests/tray/win32/
+# tray-windows.sh). On Linux a tray that restarts is a real one:
+# check-tray-hosts.sh and check-panel-restart.sh restart them; and the icon
+# stands for the program on the taskbar while it is in a tray: activation
+# changes leave the entry away.
 if [ -n "$runner" ]; then
-    ask_state || fail "no state before the restart"
-    state_before=$(state_of state | cut -d' ' -f2-)
-    skipped_before=''
-    [ -z "$form" ] || skipped_before=$(skips_taskbar && echo yes || echo no)
-    forget_icons || fail "could not make the shell forget the icon"
-    poll 10 icons_are 0 || fail "the icon stayed after the shell forgot it"
-    taskbar_created || fail "could not send TaskbarCreated"
-    poll 10 icons_are 1 || fail "TaskbarCreated did not bring the icon back once (found $(icon_count))"
-    # Again while the icon is there: the shell refuses a second add.
-    taskbar_created || fail "could not send TaskbarCreated"
-    ask_state || fail "no state after TaskbarCreated"
-    icons_are 1 || fail "TaskbarCreated with the icon there gave $(icon_count) icons"
-    [ "$(state_of state | cut -d' ' -f2-)" = "$state_before" ] ||
-        fail "TaskbarCreated changed the application window: $state_before, then $(state_of state)"
-    if [ -n "$form" ]; then
-        skipped=$(skips_taskbar && echo yes || echo no)
-        [ "$skipped" = "$skipped_before" ] || fail "TaskbarCreated changed the taskbar entry (skipped: $skipped_before, then $skipped)"
-    fi
-    icon=$(tray_icons | head -n1)
-    click_icon 1 0 0 click || fail "the left click on the icon added again did not reach TryIconOnClick"
-fi
-
-# Another program becomes active and then this one again: under Windows
-# each change of activation hides the application window while the icon is
-# active.
-if [ -n "$runner" ]; then
-xmessage -title check-tray-other -geometry +700+300 other >/dev/null 2>&1 &
-x11_track $!
-find_other() { xdotool search --onlyvisible --name '^check-tray-other$' | head -n1 | grep .; }
-poll 10 find_other || fail "no other window to activate"
-other=$(find_other)
-# The program's front window: the form (Wine draws it as an X window of the
-# form's size too).
-front=$form
-if [ -z "$front" ]; then
-    front=$(xdotool search --onlyvisible --name '^TrayDemo$' | while read -r w; do
-        eval "$(xdotool getwindowgeometry --shell "$w")"
-        [ "$WIDTH" -eq 200 ] && echo "$w"
-    done | head -n1)
-    [ -n "$front" ] || fail "no window of the program to activate"
-fi
-# From a settled state with the application window shown. The left click
-# showed it and activated the program, and that activation may hide it
-# again (where the program learns of it only after the window shows). Then
-# the icon is switched off (which shows the window, with no activation rule
-# while it is off), the program activated and left to settle, and the icon
-# switched on again: its style change hides the window and shows it,
-# unactivated. Under Wine the window manager then gives the shown window
-# the focus, an activation change of its own, and the window is hidden
-# again: nothing but the rule hides it once it is shown.
-app_visible() { ask_state && state_of state | cut -d' ' -f8; }
-shown_again=
-for _ in 1 2; do
-    shown=$(settled 10 app_visible) || fail "the application window's state did not settle"
-    [ "$shown" = 1 ] && break
-    [ "$shown" = 0 ] || fail "the application window's state reads \"$shown\""
-    # Hidden again after it was seen shown with the icon on: only the
-    # activation rule does that.
-    [ -z "$shown_again" ] || break
-    command iconoff
-    poll 10 icons_are 0 || fail "the icon stayed after switching off"
-    x11_activate "$front" || fail "could not activate the program"
-    [ "$(settled 10 app_visible)" = 1 ] || fail "with the icon off the application window did not stay shown"
-    command iconon
-    poll 10 icons_are 1 || fail "switching on again gave $(icon_count) icons"
-    visible_after iconon 1 || fail "switching the icon on again left the application window hidden"
-    shown_again=1
-done
-if [ "$shown" = 1 ]; then
-    # The program is made active, whatever it was, and loses the activation
-    # to the other window, which keeps it (Qt reports the application
-    # inactive only once the focus has stayed away a moment, so the last
-    # change always counts).
-    x11_activate "$front" || fail "could not activate the program"
-    x11_activate "$other" || fail "could not activate the other window"
-    poll 10 app_hidden || fail "the activation change did not hide the application window"
-fi
+    shell_restart
+    activation_hides
 else
-    # On Linux the icon stands for the program on the taskbar while it is in
-    # a tray: activation changes leave the entry away.
-    xmessage -title check-tray-other -geometry +700+300 other >/dev/null 2>&1 &
-    x11_track $!
-    find_other() { xdotool search --onlyvisible --name '^check-tray-other$' | head -n1 | grep .; }
-    poll 10 find_other || fail "no other window to activate"
+    other_window
     x11_activate "$form" || fail "could not activate the program"
-    x11_activate "$(find_other)" || fail "could not activate the other window"
-    ask_state && entry_after state 1 || fail "an activation change gave the taskbar entry back, as the tray reads it"
-    skips_taskbar || fail "an activation change put the program on the taskbar"
+    x11_activate "$other" || fail "could not activate the other window"
+    demo_state_now off || fail "an activation change gave the taskbar entry back, as the tray reads it"
+    skips_taskbar "$form" || fail "an activation change put the program on the taskbar"
 fi
 
 # Switching the icon off removes it and brings the taskbar entry back, also
 # after the activation change hid the application window.
-command iconoff
-poll 10 entry_after iconoff 0 || fail "switching off did not bring the taskbar entry back, as the tray reads it"
-if [ -n "$runner" ]; then
-    style_after iconoff 65536 || fail "switching off did not restore WS_EX_CONTROLPARENT"
-    visible_after iconoff 1 || fail "switching off left the application window hidden"
-fi
+demo_send iconoff
+poll 10 demo_state_is iconoff on || fail "switching off did not bring the taskbar entry back, as the tray reads it"
+[ -z "$runner" ] || windows_after iconoff
 poll 10 icons_are 0 || fail "the icon stayed after switching off"
-[ -z "$form" ] || poll 10 shows_in_taskbar || fail "the taskbar entry did not come back"
+[ -z "$form" ] || poll 10 shows_in_taskbar "$form" || fail "the taskbar entry did not come back"
 
 # HideFromTaskBar on its own.
-command hide
-poll 10 entry_after hide 1 || fail "HideFromTaskBar True left the taskbar entry, as the tray reads it"
-[ -z "$runner" ] || style_after hide 128 || fail "HideFromTaskBar True did not set WS_EX_TOOLWINDOW"
-[ -z "$form" ] || poll 10 skips_taskbar || fail "HideFromTaskBar True left the taskbar entry"
-command show
-poll 10 entry_after show 0 || fail "HideFromTaskBar False did not bring the entry back, as the tray reads it"
-[ -z "$runner" ] || style_after show 65536 || fail "HideFromTaskBar False did not restore the style"
-[ -z "$form" ] || poll 10 shows_in_taskbar || fail "HideFromTaskBar False did not bring the entry back"
+demo_send hide
+poll 10 demo_state_is hide off || fail "HideFromTaskBar True left the taskbar entry, as the tray reads it"
+[ -z "$runner" ] || windows_after hide
+[ -z "$form" ] || poll 10 skips_taskbar "$form" || fail "HideFromTaskBar True left the taskbar entry"
+demo_send show
+poll 10 demo_state_is show on || fail "HideFromTaskBar False did not bring the entry back, as the tray reads it"
+[ -z "$runner" ] || windows_after show
+[ -z "$form" ] || poll 10 shows_in_taskbar "$form" || fail "HideFromTaskBar False did not bring the entry back"
 
 # Ending the program removes an active icon.
-command iconon
+demo_send iconon
 poll 10 icons_are 1 || fail "the icon did not come back"
-command quit
-poll 20 sh -c "! kill -0 $pid" || fail "the program did not end"
-wait "$pid" || fail "the program failed"
-x11_forget $pid
+demo_quit
 poll 10 icons_are 0 || fail "the icon stayed after the program ended"
 echo "check-tray: all checks passed"

@@ -18,7 +18,7 @@ if $changed_copy; then
     exe=$tmp/${exe##*/}
     printf '\0' >>"$exe"
 fi
-out=$(sh "$(dirname "$0")/check-exe.sh" "$objdump" "$exe" "$source_dir")
+out=$(bash "$(dirname "$0")/check-exe.sh" "$objdump" "$exe" "$source_dir")
 rc=$?
 echo "$out"
 failed=0

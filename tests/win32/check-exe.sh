@@ -1,4 +1,4 @@
-#!/usr/bin/env sh
+#!/usr/bin/env bash
 # The Windows program as shipped, read from its headers on the build machine:
 # a GUI-subsystem exe for the Windows versions docs/windows-build.md names, built for
 # release (no debug sections, no symbols), importing system DLLs only
@@ -10,8 +10,9 @@
 #   SOURCE_DIR: a path that must not appear in the exe (the build machine's).
 set -eu
 objdump=$1 exe=$2 source_dir=${3-}
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
+. "$(dirname "$0")/../lib/checks.sh"
+# Every check runs: fail says what failed and goes on.
+failed=0 FAIL_GOES_ON=1
 
 headers=$("$objdump" -p "$exe")
 sections=$("$objdump" -h "$exe")
