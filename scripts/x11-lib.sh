@@ -61,6 +61,19 @@ sni_host_registered() {
         string:IsStatusNotifierHostRegistered 2>/dev/null | grep -q 'boolean true'
 }
 
+# name_mib NAME: the figure of a title "Ridi Zur : N Mb", empty for any other.
+name_mib() { sed -n 's/^Ridi Zur : \([0-9]*\) Mb$/\1/p' <<<"$1"; }
+
+# shell_eval JS: GNOME Shell's Eval of JS (the checks' extension lets it
+# answer), its answer printed; true when the shell ran it.
+shell_eval() {
+    local out
+    out=$(gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+        --method org.gnome.Shell.Eval "$1" 2>&1) || return 1
+    printf '%s\n' "$out"
+    [[ $out == "(true, "* ]]
+}
+
 FAIL_PREFIX=FAIL FAIL_GOES_ON=''
 x11_fail_shows=()
 fail_show() { x11_fail_shows+=("$1|${3:-}|$2"); }

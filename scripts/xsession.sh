@@ -260,9 +260,6 @@ KEYS
             gnome-shell --wayland --headless --virtual-monitor 1280x800
     fi
     wait_for 30 "gnome-shell on the bus" bus_has org.gnome.Shell || { log; exit 1; }
-    shell_eval() {
-        gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell --method org.gnome.Shell.Eval "$1"
-    }
     # The shell shows its overview once its start is complete, and Dash to
     # Panel again as it starts: the start and every extension first, then
     # out of the overview, for good (the same answer on consecutive reads).

@@ -43,12 +43,16 @@
 
 gnome_wayland() { [[ ${PELVORIN_DESKTOP:-} == gnome-wayland || ${PELVORIN_DESKTOP:-} == gnome-wayland-extensions ]]; }
 
-shell_eval() {
-    local out
-    out=$(gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
-        --method org.gnome.Shell.Eval "$1" 2>&1) || return 1
-    printf '%s\n' "$out"
-    [[ $out == "(true, "* ]]
+
+# gnome_overview_name WIN: the overview's title for window WIN ("" when it
+# is not listed there).
+gnome_overview_name() {
+    /usr/bin/python3 -c 'import sys; w = int(sys.argv[1], 0)
+for line in sys.stdin:
+    xid, _, title = line.rstrip("\n").partition(" ")
+    if int(xid, 16) == w:
+        print(title)
+        break' "$1" < <(bash "$(dirname "${BASH_SOURCE[0]}")/gnome-overview.sh")
 }
 
 shell_true() { [[ $(shell_eval "$1") == "(true, 'true')" ]]; }

@@ -30,9 +30,9 @@ gnome_wayland || {
     { echo "usage: $0 program|about|tray PROGRAM" >&2; exit 2; }
 shell_true true || fail "GNOME Shell does not answer its Eval"
 
-# find_window TITLE: the first normal window of $pid the shell has by that
+# shell_find_window TITLE: the first normal window of $pid the shell has by that
 # title: win, and its line's fields.
-find_window() {
+shell_find_window() {
     local line
     line=$(shell_windows | awk -F'\t' -v pid="$pid" -v title="$1" '$2 == pid && $6 == 0 && $14 == title' | head -n1)
     [[ -n $line ]] || return 1
@@ -48,8 +48,6 @@ refresh() {
     fields "$line"
 }
 focus_xid() { shell_windows | awk -F'\t' '$9 == 1 { print $1 }' | head -n1; }
-# The overview's title for win ("" when not listed there).
-overview_name() { bash "$here/gnome-overview.sh" | awk -v id="$win" '$1 == id { sub(/^[^ ]* /, ""); print; exit }'; }
 
 # popup_choose N: a right click with the shell's pointer in win's client
 # area, then the Nth item by keyboard once the menu (an override-redirect
@@ -71,20 +69,19 @@ popup_choose() {
 
 check_program() {
     x11_start "$prog"
-    poll 20 find_window Pelvorin || fail "the shell shows no window \"Pelvorin\" of the program"
-    on_screen() { refresh && ((!minimized)) && [[ $title == Pelvorin && $(overview_name) == Pelvorin ]]; }
-    poll 10 on_screen || fail "on screen the shell reads \"$title\" (minimised: $minimized), the overview \"$(overview_name)\""
+    poll 20 shell_find_window Pelvorin || fail "the shell shows no window \"Pelvorin\" of the program"
+    shown_by_shell() { refresh && ((!minimized)) && [[ $title == Pelvorin && $(gnome_overview_name "$win") == Pelvorin ]]; }
+    poll 10 shown_by_shell || fail "on screen the shell reads \"$title\" (minimised: $minimized), the overview \"$(gnome_overview_name "$win")\""
 
     # Minimised by the shell (as its window menu does). Then the window's
     # name is the title, in the shell's window, its overview and its
     # switcher; each figure near /proc/meminfo's around the reading.
     shell_on_window "$win" 'w.minimize()' >/dev/null || fail "the shell did not take the minimise"
-    name_mib() { sed -n 's/^Ridi Zur : \([0-9]*\) Mb$/\1/p' <<<"$1"; }
     titled_minimised() {
         local before after ov sw app shown f
         before=$(avail_mib)
         refresh || return 1
-        ov=$(overview_name)
+        ov=$(gnome_overview_name "$win")
         sw=$(switcher_window_titles) || return 1
         after=$(avail_mib)
         lo=$((before < after ? before : after)) hi=$((before > after ? before : after))
@@ -109,7 +106,7 @@ check_program() {
 
     # Restored (as its overview entry does): the caption again.
     shell_on_window "$win" 'w.activate(global.get_current_time())' >/dev/null || fail "the shell did not take the activation"
-    poll 10 on_screen || fail "restored, the shell reads \"$title\" (minimised: $minimized), the overview \"$(overview_name)\""
+    poll 10 shown_by_shell || fail "restored, the shell reads \"$title\" (minimised: $minimized), the overview \"$(gnome_overview_name "$win")\""
 
     # On Top and Normal from the popup menu, as the shell holds the window,
     # at the place it had.
@@ -126,10 +123,10 @@ check_program() {
 
 check_about() {
     x11_start "$prog"
-    poll 20 find_window Pelvorin || fail "the shell shows no window \"Pelvorin\" of the program"
+    poll 20 shell_find_window Pelvorin || fail "the shell shows no window \"Pelvorin\" of the program"
     main=$win
     # The box: a dialog of the program's, for the main window, "About".
-    find_about() {
+    shell_find_about() {
         local line
         line=$(shell_windows | awk -F'\t' -v pid="$pid" '$2 == pid && $14 == "About"' | head -n1)
         [[ -n $line ]] && fields "$line"
@@ -137,7 +134,7 @@ check_about() {
     for round in 1 2; do
         win=$main
         popup_choose 3
-        poll 10 find_about || fail "round $round: the shell shows no window \"About\" after the About item"
+        poll 10 shell_find_about || fail "round $round: the shell shows no window \"About\" after the About item"
         about=$win
         # Meta.WindowType: 3 DIALOG, 4 MODAL_DIALOG.
         [[ $type == 3 || $type == 4 ]] || fail "round $round: the box is of window type $type, not a dialog"
@@ -178,7 +175,7 @@ check_tray() {
     cc -O -o "$work/selection-owner" "$here/../../scripts/selection-owner.c" -lX11 || exit 1
     x11_start "$prog" "$log" "$cmds"
     poll 30 grep -qx started "$log" || tray_fail "the program did not start"
-    poll 20 find_window TrayDemo || tray_fail "the shell shows no window \"TrayDemo\" of the program"
+    poll 20 shell_find_window TrayDemo || tray_fail "the shell shows no window \"TrayDemo\" of the program"
     form=$win
     # Another program's window, to move the activation and the pointer to.
     xmessage -title gnome-tray-other -geometry +700+300 other >/dev/null 2>&1 &
@@ -207,22 +204,22 @@ check_tray() {
         # switcher (a window that skips the taskbar is left out of both).
         ! "$work/selection-owner" _NET_SYSTEM_TRAY_S0 >/dev/null 2>&1 || tray_fail "plain GNOME has a tray here"
         ! tray_icon_geometry "$pid" >/dev/null || tray_fail "plain GNOME shows a tray icon in its top bar"
-        reachable() {
+        listed_by_shell() {
             win=$form
-            refresh && ((!skip && !minimized)) && [[ $(overview_name) == TrayDemo ]] &&
+            refresh && ((!skip && !minimized)) && [[ $(gnome_overview_name "$win") == TrayDemo ]] &&
                 switcher_window_titles | awk -F'\t' '/^(app|selected) / { for (i = 2; i <= NF; i++) if ($i == "TrayDemo") f = 1 }
                     END { exit !f }'
         }
-        poll 20 reachable || tray_fail "with no tray the program is not listed: skip_taskbar $skip, overview \"$(overview_name)\", switcher $(switcher_window_titles | tr '\n\t' '; ')"
+        poll 20 listed_by_shell || tray_fail "with no tray the program is not listed: skip_taskbar $skip, overview \"$(gnome_overview_name "$win")\", switcher $(switcher_window_titles | tr '\n\t' '; ')"
         for round in 1 2; do
             click_on "$other" || tray_fail "round $round: could not activate the other window"
             click_on "$form" || tray_fail "round $round: could not activate the program again"
-            settled 10 reachable >/dev/null || tray_fail "round $round: an activation change took the program out of the lists (skip_taskbar $skip)"
+            settled 10 listed_by_shell >/dev/null || tray_fail "round $round: an activation change took the program out of the lists (skip_taskbar $skip)"
         done
         echo iconoff >>"$cmds"
         echo iconon >>"$cmds"
         poll 10 grep -q '^iconon: ' "$log" || tray_fail "the program did not switch its icon off and on"
-        settled 10 reachable >/dev/null || tray_fail "switching the icon on again took the program out of the lists"
+        settled 10 listed_by_shell >/dev/null || tray_fail "switching the icon on again took the program out of the lists"
         echo "ok on $desktop: no tray; the program stayed in the overview and the switcher"
         return 0
     fi
@@ -253,8 +250,8 @@ check_tray() {
     shell_pointer_to "$cx" "$cy" && shell_click 1 || tray_fail "no click on the icon"
     poll 10 eval '(($(logged_count click) > clicks))' || tray_fail "the left click on the icon did not reach TryIconOnClick"
     win=$form
-    back() { refresh && ((!minimized)) && above_other "$form" "$other" && shell_focus_history | grep -qx "$form"; }
-    poll 10 back || tray_fail "the left click did not bring the window back: minimised $minimized, bottom to top $(shell_stacking | tr '\n' ' '), focus given to $(shell_focus_history | tr '\n' ' ')"
+    brought_back() { refresh && ((!minimized)) && above_other "$form" "$other" && shell_focus_history | grep -qx "$form"; }
+    poll 10 brought_back || tray_fail "the left click did not bring the window back: minimised $minimized, bottom to top $(shell_stacking | tr '\n' ' '), focus given to $(shell_focus_history | tr '\n' ' ')"
     final_focus=$(focus_xid)
 
     # Right click, as a mouse makes it: from a window of the program's (an
@@ -273,8 +270,8 @@ check_tray() {
     poll 10 eval '(($(grep -c "^rightclick " "$log") > rights))' || tray_fail "the right click on the icon did not reach TryIconOnRightClick"
     read -r _ rx ry rest <<<"$(grep '^rightclick ' "$log" | tail -n1)"
     [[ $rest == "right noshift" ]] || tray_fail "the right click was reported as \"$rest\", not \"right noshift\""
-    near() { (($1 - $2 <= 3 && $2 - $1 <= 3)); }
-    if ! near "$rx" "$cx" || ! near "$ry" "$cy"; then
+    within_3() { (($1 - $2 <= 3 && $2 - $1 <= 3)); }
+    if ! within_3 "$rx" "$cx" || ! within_3 "$ry" "$cy"; then
         why=''
         [[ $rx,$ry != "$xwayland_at" ]] ||
             why=": where XWayland's pointer stayed when it left the program's window, read after the click, not the click's own position"

@@ -56,14 +56,12 @@ panel_name() {
 # The overview's entry for the window: its title there ("" when not listed).
 # On Wayland, with or without the AppIndicator extension (no taskbar either
 # way), the overview is where the window's name is seen.
+. "$here/gnome-shell-lib.sh"
 gnome_overview=''
 [[ $desktop != gnome && $desktop != gnome-wayland* ]] || gnome_overview=1
 overview_name() {
     [[ -n $gnome_overview ]] || return 0
-    /usr/bin/python3 -c 'import sys; w = int(sys.argv[1], 0)
-for line in sys.stdin:
-    xid, _, title = line.rstrip("\n").partition(" ")
-    if int(xid, 16) == w: print(title)' "$win" < <(bash "$here/gnome-overview.sh")
+    gnome_overview_name "$win"
 }
 on_screen() {
     wnck_read && [[ $(wnck name) == Pelvorin && $(wnck minimized) == 0 && $(panel_name) == Pelvorin ]] &&
@@ -75,7 +73,6 @@ poll 5 on_screen || fail "on screen the panels read \"$(wnck name)\" / \"$(panel
 poll 10 titled WM_ICON_NAME _NET_WM_ICON_NAME || fail "icon name: $(xprop -id "$win" WM_ICON_NAME _NET_WM_ICON_NAME)"
 # What MATE's window list shows, on screen too.
 wnck_title() { wnck_read && [[ -n $(name_mib "$(wnck icon_name)") ]]; }
-name_mib() { sed -n 's/^Ridi Zur : \([0-9]*\) Mb$/\1/p' <<<"$1"; }
 poll 5 wnck_title || fail "libwnck's icon name (MATE's window list) is \"$(wnck icon_name)\", not the title"
 # Both are written on every tick; read between two writes they may differ once.
 same_names() { [[ $(title_mib WM_ICON_NAME) == "$(title_mib _NET_WM_ICON_NAME)" ]]; }
@@ -84,7 +81,6 @@ poll 2 same_names || fail "WM_ICON_NAME and _NET_WM_ICON_NAME differ"
 # and the name can be a tick older than our read: each figure is compared
 # with what was available before and after the reading, allowing what a few
 # ticks can move (2% or 64 MiB), until they agree.
-avail_mib() { echo $(($(awk '/^MemAvailable:/ {print $2}' /proc/meminfo) / 1024)); }
 avail=$(avail_mib) && drift=$((avail / 50 > 64 ? avail / 50 : 64))
 near_meminfo() {
     [[ -n $1 ]] && (($1 >= lo - drift && $1 <= hi + drift))
@@ -131,7 +127,6 @@ if [[ -n $shots ]]; then
     # XWayland is rootless: its root window holds no picture; the shell's
     # own screenshot does.
     if [[ $desktop == gnome-wayland* ]]; then
-        . "$here/gnome-shell-lib.sh"
         shell_screenshot "$shots/taskbar-$desktop.png" || fail "no screenshot from the shell"
     else
         import -window root "$shots/taskbar-$desktop.png" || fail "no screenshot of the taskbar"

@@ -46,12 +46,9 @@ x11_tmpdir work sni
 log=$work/log
 : >"$log"
 mkfifo "$work/in"
-fail() {
-    echo "sni_on_desktop ($desktop): FAILED: $*" >&2
-    echo "--- probe log:" >&2; cat "$log" >&2
-    echo "--- probe output:" >&2; cat "$work/out" >&2 2>/dev/null || true
-    exit 1
-}
+FAIL_PREFIX="sni_on_desktop ($desktop): FAILED"
+fail_show "probe log" "$log"
+fail_show "probe output" "$work/out"
 # Opened both ways first: an open for writing alone would wait for a reader.
 exec 3<>"$work/in"
 # Not through x11_start: a job sent to the background from a function has
@@ -149,7 +146,7 @@ panel_of_box() {
         }
     }' | grep .
 }
-near() {
+click_near() {
     local line x y pw ph
     line=$(new_line "$1" "^click $2 ") || return 1
     read -r _ _ x y <<<"$line"
@@ -165,7 +162,7 @@ click() {
     local n=$(lines)
     pointer_to $cx $cy || fail "the pointer does not reach the icon"
     xdotool click --repeat "${3:-1}" --delay 60 "$1"
-    wait_for 10 "a $2 click" near "$n" "$2" || fail "no $2 click on the icon ($box) reached the item"
+    wait_for 10 "a $2 click" click_near "$n" "$2" || fail "no $2 click on the icon ($box) reached the item"
     echo "$2 click: $(new_line "$n" "^click $2 ")"
     # Whatever the host opened for it (a menu of its own) goes.
     xdotool key Escape
