@@ -6,7 +6,9 @@
 //
 // Unlike QSystemTrayIcon, which goes the same way, it tells the program
 // where the host says the click was, and asks the host for no menu of its
-// own, so that a right click comes to the program as ContextMenu(x, y).
+// own, so that a right click comes to the program as ContextMenu(x, y). GNOME
+// Shell's extension alone is given a menu path with nothing behind it: it
+// drops an item without one.
 //
 // Every event is delivered from the Qt event loop, never from inside one of
 // the calls below; a handler may destroy the item that raised it.
