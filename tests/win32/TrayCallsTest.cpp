@@ -5,6 +5,7 @@
 // the system sends arrives as real messages through the icon's window.
 // The library's headers before <windows.h>, whose macros share their names.
 #include "AboutComp/AboutComp.h"
+#include "tests/AboutComp/TrayTestSupport.h"
 #include "vcl/Forms.h"
 #include "vcl/Graphics.h"
 #include "vcl/Messages.h"
@@ -26,6 +27,10 @@
 #include <vector>
 
 namespace {
+
+using traytest::CaseName;
+using traytest::Pump;
+using traytest::SmallIcon;
 
 using Events = std::vector<std::string>;
 using os::win32::WM_TRYICONNOTIFY;
@@ -116,11 +121,6 @@ private:
     }
 };
 
-void Pump() {
-    // A few rounds: a handled message may post another.
-    for (int i = 0; i < 3; ++i) Application->ProcessMessages();
-}
-
 BOOL CALLBACK CollectWindow(HWND wnd, LPARAM lp) {
     reinterpret_cast<std::vector<HWND>*>(lp)->push_back(wnd);
     return TRUE;
@@ -155,25 +155,6 @@ HWND IconWindow(const TAboutComp& c) { return c.TryIconObject() ? os::win32::Ico
 void Click(const TAboutComp& c, UINT mouse) {
     ASSERT_NE(IconWindow(c), nullptr);
     ASSERT_TRUE(PostMessageA(IconWindow(c), WM_TRYICONNOTIFY, os::win32::IconId, mouse));
-}
-
-std::vector<std::uint8_t> SmallIcon() {
-    // A 1x1 32-bit .ico: header, one entry, the image (header, pixel, mask).
-    std::vector<std::uint8_t> ico = {0, 0, 1, 0, 1, 0, 1, 1, 0, 0, 1, 0, 32, 0, 48, 0, 0, 0, 22, 0, 0, 0};
-    const std::uint8_t info[40] = {40, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 32, 0};
-    ico.insert(ico.end(), info, info + 40);
-    const std::uint8_t pixelAndMask[8] = {0x20, 0x50, 0xC8, 0xFF, 0, 0, 0, 0};
-    ico.insert(ico.end(), pixelAndMask, pixelAndMask + 8);
-    return ico;
-}
-
-// A table row's Name, letters and digits only, as the case's test name.
-template <typename Case>
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-    std::string name;
-    for (const char* p = info.param.Name; *p; ++p)
-        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-    return name;
 }
 
 class TrayCalls : public ::testing::Test {
