@@ -270,7 +270,16 @@ KEYS
             shell_eval "Main.extensionManager.lookup('$uuid').state" | grep -qx "(true, '1')" || return 1
         done
     }
-    wait_for 30 "gnome-shell's extensions" enabled || { log; exit 1; }
+    if ! wait_for 30 "gnome-shell's extensions" enabled; then
+        # What the shell says of its start and of each extension, for the
+        # one who reads why.
+        shell_eval 'Main.layoutManager._startingUp' >&2
+        for uuid in pelvorin-checks@example.pelvorin ${ext//[\',]/}; do
+            shell_eval "(e => e ? e.state + ' ' + e.error : 'not found')(Main.extensionManager.lookup('$uuid'))" | sed "s/^/$uuid: /" >&2
+        done
+        log
+        exit 1
+    fi
     out_of_overview() {
         shell_eval 'Main.overview.hide(); Main.overview.visible || Main.overview.animationInProgress' |
             grep -qx "(true, 'false')" && echo out
