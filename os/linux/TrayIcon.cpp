@@ -132,20 +132,34 @@ protected:
         return false;
     }
 
-    // The window manager has mapped the window again after a remap: it
-    // manages it now, and takes the state it may have missed meanwhile.
+    // During a remap: the window manager has let the window go (it is out of
+    // the root's client list), or has mapped it again. Once mapped, it
+    // manages the window and takes the state it may have missed meanwhile.
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (!FRemapping || type != "xcb_generic_event_t") return false;
         const auto* ev = static_cast<const xcb_generic_event_t*>(message);
-        if ((ev->response_type & 0x7f) != XCB_MAP_NOTIFY) return false;
-        const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(ev);
         QWidget* w = FWidget;
-        if (!w || map->window != static_cast<xcb_window_t>(w->winId())) return false;
-        FRemapping = false;
-        QPointer<QWidget> target = w;
-        QTimer::singleShot(0, this, [this, target] {
-            if (target && target == FWidget) Write();
-        });
+        if (!w) return false;
+        const auto win = static_cast<xcb_window_t>(w->winId());
+        switch (ev->response_type & 0x7f) {
+            case XCB_PROPERTY_NOTIFY:
+                if (FUnmapped && !FMapQueued) {
+                    QPointer<QWidget> target = w;
+                    QTimer::singleShot(0, this, [this, target] {
+                        if (target && target == FWidget && !Listed(target)) MapSoon();
+                    });
+                }
+                break;
+            case XCB_MAP_NOTIFY:
+                if (reinterpret_cast<const xcb_map_notify_event_t*>(ev)->window != win || FUnmapped) break;
+                FRemapping = false;
+                QTimer::singleShot(0, this, [this, target = QPointer<QWidget>(w)] {
+                    if (target && target == FWidget) Write();
+                });
+                break;
+            default:
+                break;
+        }
         return false;
     }
 
@@ -159,6 +173,42 @@ private:
         if (QWidget* w = FWidget) WriteSkipTaskbar(w, Skips(), w->isVisible() && !FRemapping);
     }
 
+    // The window manager lists the window among its clients.
+    static bool Listed(QWidget* w) {
+        Display* dpy = XDisplay();
+        if (!dpy) return false;
+        const auto win = static_cast<long>(w->winId());
+        for (long c : x11::Property32(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_CLIENT_LIST", False),
+                                      XA_WINDOW, 1 << 16))
+            if (c == win) return true;
+        return false;
+    }
+
+    void MapSoon() {
+        if (FMapQueued) return;
+        FMapQueued = true;
+        QTimer::singleShot(400, this, [this, target = QPointer<QWidget>(FWidget)] {
+            if (target && target == FWidget) MapAgain();
+        });
+    }
+
+    void MapAgain() {
+        QWidget* w = FWidget;
+        if (!w || !FUnmapped) return;
+        FUnmapped = false;
+        if (w->isVisible()) {
+            // Shown meanwhile (brought back by a click on the icon).
+            FRemapping = false;
+            Write();
+            return;
+        }
+        Write();  // into the property, for the window manager's map
+        if (FRemapMinimised)
+            w->showMinimized();
+        else
+            w->show();
+    }
+
     void Apply(bool was) {
         QWidget* w = FWidget;
         if (!w || was == Skips()) return;
@@ -167,14 +217,21 @@ private:
             // back when it stops skipping the taskbar: they decide when the
             // window is mapped. So the window is unmapped and mapped again,
             // carrying the new state, as it was (a minimised one stays so).
-            const bool minimised = w->isMinimized();
+            FRemapMinimised = w->isMinimized();
             w->hide();
             FRemapping = true;
+            FUnmapped = true;
+            FMapQueued = false;
             Write();
-            if (minimised)
-                w->showMinimized();
-            else
-                w->show();
+            // A task bar that reads the window manager's client list only
+            // as it gets to it would miss a window that left it and came
+            // back meanwhile: the window is mapped again once the window
+            // manager has let it go and a moment has passed, or at the
+            // latest after two seconds (a window manager without a client
+            // list).
+            QTimer::singleShot(2000, this, [this, target = QPointer<QWidget>(w)] {
+                if (target && target == FWidget) MapAgain();
+            });
             return;
         }
         Write();
@@ -193,6 +250,14 @@ private:
             qGuiApp->installEventFilter(this);
             qGuiApp->installNativeEventFilter(this);
             FFiltering = true;
+            // The client list changes as a PropertyNotify on the root; the
+            // mask is per client, so Qt's own selection there is kept.
+            if (Display* dpy = XDisplay()) {
+                XWindowAttributes attrs{};
+                if (XGetWindowAttributes(dpy, DefaultRootWindow(dpy), &attrs))
+                    XSelectInput(dpy, DefaultRootWindow(dpy), attrs.your_event_mask | PropertyChangeMask);
+                XFlush(dpy);
+            }
         }
         if (window) {
             if (QWidget* w = QWidget::find(reinterpret_cast<WId>(window))) {
@@ -208,6 +273,9 @@ private:
     bool FHidden = false;
     bool FHeld = false;
     bool FRemapping = false;  // unmapped to be mapped again, not mapped since
+    bool FUnmapped = false;   // the remap's map is still to come
+    bool FMapQueued = false;  // the client list let the window go: mapped shortly
+    bool FRemapMinimised = false;
     bool FPending = false;
     bool FFiltering = false;
 };
