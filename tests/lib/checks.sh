@@ -272,6 +272,14 @@ demo_form() {
         ((WIDTH == 200)) && echo "$w"
     done | head -n1 | grep .
 }
+# demo_find_form VAR [--all]: demo_form kept in VAR, found and kept in one
+# read (a second read may come while the window manager still moves the new
+# window), for poll.
+demo_find_form() {
+    local w
+    w=$(demo_form "${@:2}") || return 1
+    printf -v "$1" '%s' "$w"
+}
 demo_image_blue() { awk -v c="$1" 'BEGIN { split(c, v, ","); exit !(v[1] < 40 && v[2] > 60 && v[2] < 100 && v[3] > 180) }'; }
 # Several icon windows may exist (a new one is made for a tray that wants
 # another visual).

@@ -68,8 +68,7 @@ start_round() {
     : >"$cmds"
     ln -sfn "log.$1" "$work/log"
     demo_start "$program"
-    poll 20 demo_form --all >/dev/null || fail "no main form"
-    f=$(demo_form --all)
+    poll 20 demo_find_form f --all || fail "no main form"
     poll 20 icon_docked || fail "the icon did not dock into lxqt-panel's tray"
 }
 # step NAME: one change, then the program must be reachable within 4 s (the

@@ -73,8 +73,7 @@ entry_text() {
 }
 
 poll 30 demo_icon_docked || fail "the icon did not dock into the tray ($(icon_where))"
-poll 20 demo_form >/dev/null || fail "no main form"
-f=$(demo_form)
+poll 20 demo_find_form f || fail "no main form"
 poll 10 no_entry || fail "the taskbar entry is there while the icon is docked: $(entry_text)"
 say "icon $(demo_icon_docked) docked in $(tray_owner); no taskbar entry"
 

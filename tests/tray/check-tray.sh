@@ -89,8 +89,7 @@ owner_pid=$pid
 # changes; it stays there until the program ends.
 if [ "$desktop" = gnome ] || [ "$desktop" = gnome-wayland ]; then
     ! tray_owner >/dev/null || fail "plain GNOME has a tray here"
-    poll 20 demo_form >/dev/null || fail "no main form"
-    form=$(demo_form)
+    poll 20 demo_find_form form || fail "no main form"
     in_overview() {
         bash "$here/../linux/gnome-overview.sh" | grep -q "^$(printf '0x%x' "$form") " && ! skips_taskbar "$form"
     }
