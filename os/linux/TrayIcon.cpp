@@ -10,7 +10,7 @@
 // A docked icon goes into every new tray by itself (XEmbedTray.cpp): when
 // its tray ends it is gone, and when a new one takes it it is placed again.
 // An icon that found no tray at all waits for one, and is placed when a tray
-// manager announces itself. The icon's events travel as posted messages to a
+// manager announces itself or a StatusNotifier host takes its item. The icon's events travel as posted messages to a
 // hidden window of its own, so that they come from the event loop, after
 // whatever call or event caused them, and wait while a release of memory is
 // under way, as every posted message does.
