@@ -75,6 +75,12 @@ shell_eval() {
 }
 
 FAIL_PREFIX=FAIL FAIL_GOES_ON=''
+# A script that stops at a failed command (set -e) says which, where its own
+# fail would have said why: no check ends without a word.
+if [[ $- == *e* ]]; then
+    set -E
+    trap 'echo "${FAIL_PREFIX:-FAIL}: ${BASH_SOURCE[0]:-$0}:$LINENO: \"$BASH_COMMAND\" failed ($?)" >&2' ERR
+fi
 x11_fail_shows=()
 fail_show() { x11_fail_shows+=("$1|${3:-}|$2"); }
 fail() {
