@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows program as shipped, read from its headers on the build machine:
-# a GUI-subsystem exe for the Windows versions docs/windows-build.md names, built for
+# a GUI-subsystem exe (console-subsystem for Pelvorin.com, the console
+# program beside it) for the Windows versions docs/windows-build.md names, built for
 # release (no debug sections, no symbols), importing system DLLs only
 # (libgcc and libstdc++ linked in statically, no winpthreads and none of
 # the thread and process calls it brings), the 32-bit one large-address-aware,
@@ -26,9 +27,13 @@ case ${magic%%[[:space:]]*} in
 esac
 
 subsystem=$(field Subsystem)
+case ${exe,,} in
+    *.com) want_subsystem=00000003 kind=console ;;
+    *) want_subsystem=00000002 kind=GUI ;;
+esac
 case $subsystem in
-    00000002*) ;;
-    *) fail "not a GUI-subsystem program: Subsystem $subsystem" ;;
+    $want_subsystem*) ;;
+    *) fail "not a $kind-subsystem program: Subsystem $subsystem" ;;
 esac
 version=$(printf '%d.%02d' "$(field MajorSubsystemVersion)" "$(field MinorSubsystemVersion)")
 echo "$format, subsystem version $version"

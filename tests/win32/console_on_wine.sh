@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# The command line from cmd, as a user types it in the unpacked folder
+# (Pelvorin.com and Pelvorin.exe side by side): "pelvorin ..." runs the
+# console program, its output goes where cmd redirects it, and its exit
+# status reaches %ERRORLEVEL%. Each command runs from a batch file, where
+# cmd reads %ERRORLEVEL% line by line as it runs:
+#   --print: the six figure lines, each within what the host's /proc/meminfo
+#            said just before and just after (Wine's figures come from it)
+#   --print --json: one JSON object whose figures are those of the window's
+#            lines, within the same kind of bracket
+#   --help 0, --free notanumber 2 with one line on stderr
+#   --autostart on: reg query of the current user's Run key shows the
+#            value "Pelvorin" holding the quoted path of Pelvorin.exe;
+#            status says on; off deletes it (reg query fails), status says
+#            off; the machine's Run keys (HKLM) are as they were
+# Every check runs; the exit code is 1 when any failed.
+# Usage: console_on_wine.sh WINE PELVORIN.COM PELVORIN.EXE
+set -uo pipefail
+wine=$1 com=$2 exe=$3
+. "$(dirname "$0")/../lib/checks.sh"
+checks_named win32.console
+failed=0 FAIL_GOES_ON=1
+
+x11_tmpdir dir console
+cp "$com" "$dir/Pelvorin.com" && cp "$exe" "$dir/Pelvorin.exe" || { echo "cannot stage the programs in $dir"; exit 1; }
+cd "$dir" || exit 1
+windir="Z:${dir//\//\\}"
+
+# run NAME LINE...: a batch file of LINEs run by cmd in the folder; its
+# output in NAME.out. Each "pelvorin" line is followed by one writing its
+# %ERRORLEVEL% to NAME.rc (appended, one a line).
+run() {
+    local name=$1 line
+    shift
+    : >"$name.rc"
+    {
+        echo "@echo off"
+        for line in "$@"; do
+            printf '%s\r\n' "$line"
+            [[ $line == pelvorin* ]] && printf 'echo rc=%%ERRORLEVEL% >>%s.rc\r\n' "$name"
+        done
+    } >"$name.bat"
+    "$wine" cmd /c "$name.bat" >"$name.out" 2>&1
+}
+# rcs NAME: the exit statuses the batch file NAME recorded, space-separated.
+rcs() { tr -d '\r' <"$1.rc" | sed -n 's/^rc=\([0-9-]*\) *$/\1/p' | tr '\n' ' ' | sed 's/ $//'; }
+# Windows text as lines: no carriage returns.
+text() { tr -d '\r' <"$1"; }
+
+# The host's figures in MiB as RefreshMemory rounds them (add 0.4999 MiB,
+# truncate), in the order of the window's lines: total, available, used page
+# file, available page file. Wine reports MemTotal, MemFree + Buffers +
+# Cached, and adds swap to both page-file figures.
+meminfo_mib() {
+    awk '{ v[$1] = $2 }
+         function mib(kb) { return int((kb * 1024 + 0.4999 * 1048576) / 1048576) }
+         END {
+             avail = v["MemFree:"] + v["Buffers:"] + v["Cached:"]
+             total_pf = v["MemTotal:"] + v["SwapTotal:"]
+             avail_pf = avail + v["SwapFree:"]
+             printf "%d %d %d %d\n", mib(v["MemTotal:"]), mib(avail), mib(total_pf) - mib(avail_pf), mib(avail_pf)
+         }' /proc/meminfo
+}
+# within WHAT VALUE A B: VALUE lies between A and B (either order).
+within() {
+    local what=$1 v=$2 a=$3 b=$4 lo hi
+    ((a < b)) && lo=$a hi=$b || lo=$b hi=$a
+    if [[ ! $v =~ ^-?[0-9]+$ ]] || ((v < lo || v > hi)); then
+        fail "$what is $v, not within [$lo, $hi] (/proc/meminfo before and after)"
+    fi
+}
+
+# --print: six lines, the window's prefixes, a number and " Mb" each.
+before=($(meminfo_mib))
+run print "pelvorin --print > print.txt"
+after=($(meminfo_mib))
+[[ $(rcs print) == 0 ]] || fail "pelvorin --print: %ERRORLEVEL% $(rcs print), not 0 (cmd said: $(text print.out))"
+mapfile -t lines < <(text print.txt)
+prefixes=("Total Memory  : " "Ridi  Zurory  : " "Swap file     : " "Avail. page   : " "Disk usage    : "
+          "Total MemoryV : ")
+if ((${#lines[@]} != 6)); then
+    fail "print.txt holds ${#lines[@]} lines, not six: $(text print.txt)"
+else
+    figures=()
+    for i in 0 1 2 3 4 5; do
+        line=${lines[$i]}
+        if [[ ${line:0:16} != "${prefixes[$i]}" || ! ${line:16} =~ ^(-?[0-9]+)\ Mb$ ]]; then
+            fail "line $((i + 1)) of print.txt is '$line', not '${prefixes[$i]}N Mb'"
+            figures+=(x)
+        else
+            figures+=("${BASH_REMATCH[1]}")
+        fi
+    done
+    within "Total Memory" "${figures[0]}" "${before[0]}" "${after[0]}"
+    within "Ridi  Zurory (available)" "${figures[1]}" "${before[1]}" "${after[1]}"
+    within "Swap file (used page file)" "${figures[2]}" "${before[2]}" "${after[2]}"
+    within "Avail. page" "${figures[3]}" "${before[3]}" "${after[3]}"
+    # A 64-bit process's address space under Wine: 128 TiB.
+    [[ ${figures[4]} == 134217728 ]] || fail "Disk usage is ${figures[4]}, not 134217728 (128 TiB)"
+    [[ ${figures[5]} =~ ^[0-9]+$ ]] && ((figures[5] > 0 && figures[5] < 134217728)) ||
+        fail "Total MemoryV is ${figures[5]}, not a part of the address space"
+    say "--print: six lines, within /proc/meminfo's bracket: ${figures[*]}"
+fi
+
+# --print --json: one object; its figures are those the lines show, within
+# the bracket of this run.
+before=($(meminfo_mib))
+run json "pelvorin --print --json > json.txt"
+after=($(meminfo_mib))
+[[ $(rcs json) == 0 ]] || fail "pelvorin --print --json: %ERRORLEVEL% $(rcs json), not 0"
+if ! values=$(/usr/bin/python3 - json.txt "${before[*]}" "${after[*]}" <<'EOF'
+import json, sys
+text = open(sys.argv[1], encoding="ascii").read()
+obj = json.loads(text)
+if not isinstance(obj, dict):
+    sys.exit(f"not an object: {text!r}")
+before, after = ([int(v) for v in s.split()] for s in sys.argv[2:4])
+numbers = {k: v for k, v in obj.items() if isinstance(v, int) and not isinstance(v, bool)}
+if len(numbers) < 6:
+    sys.exit(f"fewer than six whole-number figures: {obj}")
+# The host's total must be there as the window shows it, and the available
+# memory within the bracket; which names they carry is the README's.
+lo = [min(a, b) for a, b in zip(before, after)]
+hi = [max(a, b) for a, b in zip(before, after)]
+if before[0] not in numbers.values():
+    sys.exit(f"no figure is the total {before[0]} MiB: {obj}")
+if not any(lo[1] <= v <= hi[1] for v in numbers.values()):
+    sys.exit(f"no figure is within the available memory's [{lo[1]}, {hi[1]}] MiB: {obj}")
+print(" ".join(f"{k}={v}" for k, v in obj.items()))
+EOF
+); then
+    fail "--print --json: $values (json.txt: $(text json.txt))"
+else
+    say "--print --json: $values"
+fi
+
+# Exit statuses of a good and a bad command line, and the one line on stderr.
+run codes "pelvorin --help > help.txt" "pelvorin --free notanumber > free.out 2> free.err"
+[[ $(rcs codes) == "0 2" ]] || fail "%ERRORLEVEL% after --help and --free notanumber: $(rcs codes), not 0 2"
+[[ -s help.txt ]] && grep -q -- --print help.txt || fail "--help printed no usage naming --print: $(text help.txt)"
+[[ $(text free.err | wc -l) == 1 && -s free.err ]] || fail "--free notanumber: not one line on stderr: $(text free.err)"
+[[ ! -s free.out ]] || fail "--free notanumber printed on stdout: $(text free.out)"
+say "--help: 0; --free notanumber: 2, $(text free.err)"
+
+# Start at login: the user's Run key only.
+user_run='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+machine_runs=('HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
+              'HKLM\Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Run')
+machine() { local k; for k in "${machine_runs[@]}"; do "$wine" reg query "$k" 2>&1 | tr -d '\r'; done; }
+query() { "$wine" reg query "$user_run" /v Pelvorin >query.out 2>&1; }
+x11_at_exit "'$wine' reg delete '$user_run' /v Pelvorin /f >/dev/null 2>&1"
+machine_before=$(machine)
+query && fail "the Run key holds a value Pelvorin before --autostart on: $(text query.out)"
+run on "pelvorin --autostart on > on.txt" "pelvorin --autostart status > status-on.txt"
+[[ $(rcs on) == "0 0" ]] || fail "%ERRORLEVEL% after --autostart on and status: $(rcs on), not 0 0"
+if ! query; then
+    fail "reg query $user_run /v Pelvorin fails after --autostart on: $(text query.out)"
+else
+    want="\"$windir\\Pelvorin.exe\""
+    got=$(text query.out | sed -n 's/^ *Pelvorin *REG_SZ *//p')
+    [[ ${got,,} == "${want,,}" ]] || fail "the value Pelvorin is '$got', not $want: $(text query.out)"
+fi
+grep -qiw on status-on.txt || fail "--autostart status after on does not say on: $(text status-on.txt)"
+run off "pelvorin --autostart off > off.txt" "pelvorin --autostart status > status-off.txt"
+[[ $(rcs off) == "0 0" ]] || fail "%ERRORLEVEL% after --autostart off and status: $(rcs off), not 0 0"
+query && fail "the value Pelvorin is still there after --autostart off: $(text query.out)"
+grep -qiw off status-off.txt || fail "--autostart status after off does not say off: $(text status-off.txt)"
+[[ $(machine) == "$machine_before" ]] || fail "the machine's Run keys changed: $(machine)"
+say "--autostart on: $want in $user_run; status: $(text status-on.txt | head -n1); off: gone"
+
+exit $failed
