@@ -1,7 +1,8 @@
 # Collects the packages in OUT: the .deb CPack made in CPACK_DIR, a zip for
 # each Windows exe (Pelvorin-<version>-win64.zip and -win32.zip: the exe,
-# README.md, the docs/ it links to and LICENSE.txt in a folder of the same
-# name), and SHA256SUMS, which `sha256sum -c SHA256SUMS` reads.
+# the console program Pelvorin.com built beside it, README.md, the docs/ it links to and LICENSE.txt in a folder of the same
+# name), and SHA256SUMS, which `sha256sum -c SHA256SUMS` reads; then the
+# winget and Scoop manifests for the zips (Manifests.cmake).
 cmake_minimum_required(VERSION 3.20)
 
 file(MAKE_DIRECTORY ${OUT})
@@ -31,6 +32,12 @@ foreach(_arch win64 win32)
   file(REMOVE_RECURSE ${CPACK_DIR}/zip)
   file(MAKE_DIRECTORY ${_stage})
   file(COPY_FILE ${_exe} ${_stage}/Pelvorin.exe)
+  # The console program is built beside the exe.
+  get_filename_component(_exe_dir ${_exe} DIRECTORY)
+  if(NOT EXISTS ${_exe_dir}/Pelvorin.com)
+    message(FATAL_ERROR "no ${_arch} console program to zip: ${_exe_dir}/Pelvorin.com (make build-${_arch})")
+  endif()
+  file(COPY_FILE ${_exe_dir}/Pelvorin.com ${_stage}/Pelvorin.com)
   file(COPY_FILE ${README} ${_stage}/README.md)
   # The README's links lead into docs/: they go along.
   get_filename_component(_docs_dir ${README} DIRECTORY)
@@ -48,7 +55,7 @@ foreach(_arch win64 win32)
   file(WRITE ${_stage}/LICENSE.txt "${_text}")
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E tar cf ${OUT}/${_name}.zip --format=zip --mtime=${DATE}
-            ${_name}/Pelvorin.exe ${_name}/README.md ${_name}/LICENSE.txt ${_zip_docs}
+            ${_name}/Pelvorin.exe ${_name}/Pelvorin.com ${_name}/README.md ${_name}/LICENSE.txt ${_zip_docs}
     WORKING_DIRECTORY ${CPACK_DIR}/zip
     RESULT_VARIABLE _rc)
   if(NOT _rc EQUAL 0)
@@ -64,3 +71,6 @@ foreach(_p IN LISTS _packages)
 endforeach()
 file(WRITE ${OUT}/SHA256SUMS "${_sums}")
 message(STATUS "Packages in ${OUT}:\n${_sums}")
+
+include(${CMAKE_CURRENT_LIST_DIR}/Manifests.cmake)
+message(STATUS "Manifests for winget and Scoop in ${OUT}/winget and ${OUT}/scoop")

@@ -163,13 +163,23 @@ include(CPack)
 set(PELVORIN_PACKAGE_DIR ${PROJECT_SOURCE_DIR}/build/packages CACHE PATH "Where make package puts the packages")
 set(PELVORIN_WIN64_EXE "" CACHE FILEPATH "The x86_64 Pelvorin.exe to zip")
 set(PELVORIN_WIN32_EXE "" CACHE FILEPATH "The i686 Pelvorin.exe to zip")
+# The one place the Windows package managers' manifests learn where the
+# zips are published: each one at <this URL>/<the zip's name>.
+set(PELVORIN_DOWNLOAD_URL "https://www.pelvorin.example/download/${PELVORIN_VERSION}" CACHE STRING
+    "Where the Windows zips are published (the winget and Scoop manifests point there)")
 list(GET PELVORIN_RELEASE_DATES 0 _date)
+string(REPLACE "\n" " " _description "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
 add_custom_target(packages
   COMMAND ${CMAKE_CPACK_COMMAND} --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake
   COMMAND ${CMAKE_COMMAND} -DCPACK_DIR=${CMAKE_BINARY_DIR}/cpack -DOUT=${PELVORIN_PACKAGE_DIR}
           -DVERSION=${PELVORIN_VERSION} -DDEB_VERSION=${PELVORIN_DEB_VERSION} -DDATE=${_date}
           -DWIN64_EXE=${PELVORIN_WIN64_EXE} -DWIN32_EXE=${PELVORIN_WIN32_EXE}
           -DREADME=${PROJECT_SOURCE_DIR}/README.md -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
+          -DDOWNLOAD_URL=${PELVORIN_DOWNLOAD_URL} -DHOMEPAGE=${CPACK_DEBIAN_PACKAGE_HOMEPAGE}
+          "-DPUBLISHER=${CPACK_PACKAGE_VENDOR}" -DLICENSE_ID=MIT
+          "-DSUMMARY=Memory monitor that can make the system free memory"
+          "-DDESCRIPTION=${_description}"
+          -DCOMMAND_FILE=Pelvorin.com -DWINDOW_FILE=Pelvorin.exe
           -P ${CMAKE_CURRENT_LIST_DIR}/Packages.cmake
   DEPENDS Pelvorin package_files
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}

@@ -65,8 +65,7 @@ TEST_F(Win32Autostart, OnWritesTheQuotedPathOffDeletesIt) {
     EXPECT_FALSE(os::Autostart().On);
     const os::AutostartEntry on = os::SetAutostart(true, program);
     EXPECT_TRUE(on.On);
-    EXPECT_NE(on.Where.find("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"), std::string::npos)
-        << on.Where;
+    EXPECT_NE(on.Where.find("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"), std::string::npos) << on.Where;
     const RunValue written = ReadRun(HKEY_CURRENT_USER);
     EXPECT_EQ(written.Type, static_cast<DWORD>(REG_SZ));
     EXPECT_EQ(written.Data, "\"" + program + "\"");
