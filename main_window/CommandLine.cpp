@@ -148,9 +148,9 @@ int Watch(TCommandLineContext& c, bool json, int interval) {
 
 std::string MiBText(std::uint64_t bytes) {
     const std::uint64_t whole = bytes / MiB, rest = bytes % MiB;
-    std::string text = IntToStr(static_cast<std::int64_t>(whole));
+    std::string text = IntToStr(static_cast<std::int64_t>(whole)) + " MiB";
     if (rest) text += " and " + IntToStr(static_cast<std::int64_t>(rest)) + " bytes";
-    return text + " MiB";
+    return text;
 }
 
 std::string Padded(const char* label) {
