@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "os/MemoryStatus.h"
 #include "os/NamedMark.h"
@@ -23,6 +24,23 @@ class WindowSearch;
 struct TMessage;
 
 enum TCheiaCriptare { unu, doi, trei, patru, cinci, sase, sapte };
+
+// What the last TryFree did, for a caller that reports it (the window
+// reports nothing).
+struct TFreeResult {
+    enum TStop {
+        Whole,          // the whole amount was made resident
+        Limited,        // the safe limit allowed only part of it, all of which was taken
+        Refused,        // nothing: the amount is not above 0, or the safe limit allows nothing
+        Pressure,       // stopped part way: the next step would have reached into the reserve
+        SystemRefused,  // the system refused the block or a step, or its status could not be read
+    };
+    int Amount = 0;              // MiB asked for
+    std::uint64_t Asked = 0;     // the bytes they stand for; 0 when the amount is not above 0
+    std::uint64_t Allowed = 0;   // what the safe limit let it ask the system for
+    std::uint64_t Resident = 0;  // what was made resident before the block was given back
+    TStop Stop = Refused;
+};
 
 class TAboutComp : public TComponent {
 public:
@@ -105,6 +123,12 @@ public:
     // Makes the system hand this process `amount` MiB of fresh, resident
     // memory and releases it again. Never raises.
     void TryFree(int amount);
+    // What the last TryFree did.
+    const TFreeResult& LastFree() const { return FLastFree; }
+    // The six figure lines as RefreshMemory writes them into the labels, in
+    // the window's order from the top: Total Memory, Ridi  Zurory, Swap
+    // file, Avail. page, Disk usage, Total MemoryV.
+    std::vector<String> FigureLines() const;
 
     // The width in `font` of the widest caption RefreshMemory can write into
     // a figure label on the running system, whatever the figures are then.
@@ -156,6 +180,7 @@ private:
     TMemoryStream* FStreamCript = nullptr;
     String FStringCript;
     TCheiaCriptare FCheia = unu;
+    TFreeResult FLastFree;
     std::int64_t FTotalMem = 0, FTotalMemV = 0, FFreeMemory = 0, FSwapOcupied = 0, FFreeHard = 0, FDiskUsage = 0;
     TLabel* FLabelTotalMem = nullptr;
     TLabel* FLabelTotalMemV = nullptr;

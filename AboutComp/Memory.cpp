@@ -10,8 +10,10 @@ namespace {
 
 constexpr std::uint64_t MiB = 1048576;
 
+String Figure(const char* prefix, const String& value) { return prefix + value + " Mb"; }
+
 void SetFigure(TLabel* label, const char* prefix, const String& value) {
-    if (label) label->SetCaption(prefix + value + " Mb");
+    if (label) label->SetCaption(Figure(prefix, value));
 }
 
 const char* const TotalMemPrefix = "Total Memory  : ";
@@ -51,6 +53,15 @@ void TAboutComp::RefreshMemory() {
     SetFigure(FLabelSwapOcupied, SwapOcupiedPrefix, IntToStr(FSwapOcupied));
     SetFigure(FLabelFreeHard, FreeHardPrefix, IntToStr(FFreeHard));
     SetFigure(FLabelDiskUsage, DiskUsagePrefix, FloatToStr(static_cast<long double>(FDiskUsage)));
+}
+
+std::vector<String> TAboutComp::FigureLines() const {
+    return {Figure(TotalMemPrefix, IntToStr(FTotalMem)),
+            Figure(FreeMemoryPrefix, IntToStr(FFreeMemory)),
+            Figure(SwapOcupiedPrefix, IntToStr(FSwapOcupied)),
+            Figure(FreeHardPrefix, IntToStr(FFreeHard)),
+            Figure(DiskUsagePrefix, FloatToStr(static_cast<long double>(FDiskUsage))),
+            Figure(TotalMemVPrefix, IntToStr(FTotalMemV))};
 }
 
 // Each figure is at most the count it is part of: the physical memory, the
@@ -135,18 +146,26 @@ void TAboutComp::TryFree(int amount) {
         } catch (...) {
         }
     };
+    TFreeResult& result = FLastFree;
+    result = TFreeResult{};
+    result.Amount = amount;
+    if (amount > 0) result.Asked = static_cast<std::uint64_t>(amount) * MiB;
     std::uint64_t bytes = 0;
     try {
         const os::MemoryStatus status = FMemory->Status();
         bytes = SafeFreeBytes(amount, status, FMemory->GroupLimit(status));
     } catch (...) {
+        if (amount > 0) result.Stop = TFreeResult::SystemRefused;
     }
+    result.Allowed = bytes;
     if (bytes == 0) return;
-    const std::function<bool(std::uint64_t)> goOn = [this, &keepAlive](std::uint64_t next) {
+    bool held = false;  // the rule, not the system, ended it
+    const std::function<bool(std::uint64_t)> goOn = [this, &keepAlive, &held](std::uint64_t next) {
         keepAlive();
         try {
             const os::MemoryStatus status = FMemory->Status();
-            return MayTakeNext(next, status, FMemory->GroupLimit(status));
+            held = !MayTakeNext(next, status, FMemory->GroupLimit(status));
+            return !held;
         } catch (...) {
             return false;  // nothing known: take nothing more
         }
@@ -157,6 +176,11 @@ void TAboutComp::TryFree(int amount) {
     } catch (...) {
         block = os::Block{};
     }
+    result.Resident = block.Base ? std::min(block.Resident, bytes) : 0;
+    result.Stop = result.Resident == result.Asked ? TFreeResult::Whole
+                  : held                          ? TFreeResult::Pressure
+                  : result.Resident < bytes       ? TFreeResult::SystemRefused
+                                                  : TFreeResult::Limited;
     if (!block.Base) return;
     try {
         FMemory->Release(block, keepAlive);

@@ -57,8 +57,10 @@ void TMyMemory::Timer1Timer(TObject*) {
     AboutComp->SetLabelFreeHard(Label4);
     AboutComp->SetLabelDiskUsage(Label6);
     AboutComp->RefreshMemory();
-    Application->SetTitle("Ridi Zur : " + IntToStr(AboutComp->FreeMemory()) + " Mb");
+    Application->SetTitle(TitleText(AboutComp->FreeMemory()));
 }
+
+String TMyMemory::TitleText(std::int64_t freeMemory) { return "Ridi Zur : " + IntToStr(freeMemory) + " Mb"; }
 
 void TMyMemory::FormActivate(TObject*) {
     AboutComp->RefreshMemory();

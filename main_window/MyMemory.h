@@ -28,6 +28,8 @@ public:
     TAboutComp* AboutComp = nullptr;
 
     void Timer1Timer(TObject* Sender);
+    // The application title each tick sets: "Ridi Zur : N Mb" for N MiB available.
+    static String TitleText(std::int64_t freeMemory);
     void FormActivate(TObject* Sender);
     void TryToFreeKeyPress(TObject* Sender, char& Key);
     void OnTop1Click(TObject* Sender);

@@ -21,6 +21,7 @@
 //   struct TApplication::Peer
 //          TApplication::~TApplication()       frees the forms, then the platform
 //   void   TApplication::InitializePlatform(int, char**)  called by Initialize
+//   bool   TApplication::WindowSystemReachable(String&)  asked before Initialize
 //   void*  TApplication::Handle()              the taskbar entry's window
 //   void   TApplication::ProcessMessages()
 //   void   TApplication::KeepAlive()

@@ -130,6 +130,10 @@ public:
     // platform ready (InitializePlatform). Every program calls it before it
     // makes a form.
     void Initialize(int argc = 0, char** argv = nullptr);
+    // Defined by the backend: whether the window system can be reached, asked
+    // before Initialize (which cannot start without it); when it cannot,
+    // `why` says why in a few words.
+    static bool WindowSystemReachable(String& why);
 
     // The text of the application's taskbar entry.
     const String& Title() const { return FTitle; }

@@ -1,16 +1,26 @@
-// Start at login for the current user: not built for this platform yet.
+// Start at login in a build without a window system (the null UI backend):
+// there is no session to start it, so the state is kept in memory, for the
+// portable tests of the command line.
 #include "os/Autostart.h"
-
-#include <stdexcept>
 
 namespace os {
 
-AutostartEntry Autostart() { throw std::runtime_error("start at login is not available yet"); }
+namespace {
 
-AutostartEntry SetAutostart(bool, const std::string&) {
-    throw std::runtime_error("start at login is not available yet");
+AutostartEntry& State() {
+    static AutostartEntry state{false, "(memory)"};
+    return state;
 }
 
-std::string ProgramPath() { throw std::runtime_error("the program's path is not available yet"); }
+}  // namespace
+
+AutostartEntry Autostart() { return State(); }
+
+AutostartEntry SetAutostart(bool on, const std::string&) {
+    State().On = on;
+    return State();
+}
+
+std::string ProgramPath() { return "pelvorin"; }
 
 }  // namespace os

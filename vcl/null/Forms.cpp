@@ -63,6 +63,9 @@ void TApplication::InitializePlatform(int, char**) {
     if (!FPeer) FPeer = new Peer;
 }
 
+// No window system to reach: always there.
+bool TApplication::WindowSystemReachable(String&) { return true; }
+
 void TApplication::FormCreated(TForm*) {}
 
 void TApplication::TitleChanged() {}

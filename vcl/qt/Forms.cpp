@@ -20,8 +20,13 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "vcl/Forms.h"
 #include "vcl/qt/Private.h"
@@ -545,6 +550,54 @@ void TApplication::InitializePlatform(int argc, char** argv) {
     qtbridge::InstallProgramIcon();
     static const bool accessible = (QAccessible::installFactory(FormAccessible), true);
     (void)accessible;
+}
+
+// Without a platform it can open, QApplication ends the process with an
+// abort (and a core). The platforms Qt picks here: the one the user chose
+// (QT_QPA_PLATFORM) is trusted unless it is X11 or Wayland; otherwise X11
+// when DISPLAY names a server that answers, else Wayland when its socket
+// takes a connection.
+namespace {
+
+bool WaylandAnswers(const QByteArray& display) {
+    QByteArray path = display;
+    if (!path.startsWith('/')) {
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        if (runtime.isEmpty()) return false;
+        path = runtime + '/' + display;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= static_cast<int>(sizeof address.sun_path)) return false;
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool answers = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return answers;
+}
+
+}  // namespace
+
+bool TApplication::WindowSystemReachable(String& why) {
+    if (QApplication::instance()) return true;
+    const QByteArray chosen = qgetenv("QT_QPA_PLATFORM");
+    if (!chosen.isEmpty() && !chosen.contains("xcb") && !chosen.contains("wayland")) return true;
+    const QByteArray display = qgetenv("DISPLAY"), wayland = qgetenv("WAYLAND_DISPLAY");
+    const bool xAllowed = chosen.isEmpty() || chosen.contains("xcb");
+    const bool waylandAllowed = chosen.isEmpty() || chosen.contains("wayland");
+    if (xAllowed && !display.isEmpty() && qtbridge::CanOpenX11Display(display.constData())) return true;
+    if (waylandAllowed && !wayland.isEmpty() && WaylandAnswers(wayland)) return true;
+    if (display.isEmpty() && wayland.isEmpty())
+        why = "DISPLAY is not set";
+    else if (!display.isEmpty() && wayland.isEmpty())
+        why = "DISPLAY " + display.toStdString() + " cannot be opened";
+    else if (display.isEmpty())
+        why = "WAYLAND_DISPLAY " + wayland.toStdString() + " cannot be opened";
+    else
+        why = "neither DISPLAY " + display.toStdString() + " nor WAYLAND_DISPLAY " + wayland.toStdString() +
+              " can be opened";
+    return false;
 }
 
 void TApplication::FormCreated(TForm* form) {

@@ -52,6 +52,10 @@ protected:
 // does nothing off X11.
 void SetX11IconName(QWidget* window, const String& name);
 
+// Whether an X server answers at the display `name` (a connection opened
+// and closed again).
+bool CanOpenX11Display(const char* name);
+
 // Takes the resize and maximise functions and handles out of the Motif hints
 // of a top-level window whose size is fixed; does nothing off X11.
 void SetX11FixedFrame(QWidget* window);

@@ -26,6 +26,13 @@ void qtbridge::SetX11IconName(QWidget* window, const String& name) {
     XFlush(display);
 }
 
+bool qtbridge::CanOpenX11Display(const char* name) {
+    Display* display = XOpenDisplay(name);
+    if (!display) return false;
+    XCloseDisplay(display);
+    return true;
+}
+
 void qtbridge::SetX11FixedFrame(QWidget* window) {
     Display* display = os::x11::XDisplay();
     if (!display || !window) return;

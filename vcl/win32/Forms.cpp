@@ -502,6 +502,9 @@ TApplication::~TApplication() {
 
 void TApplication::InitializePlatform(int, char**) { Handle(); }
 
+// A Windows session always has its desktop.
+bool TApplication::WindowSystemReachable(String&) { return true; }
+
 void* TApplication::Handle() {
     if (!FPeer) FPeer = new Peer;
     if (!FPeer->Wnd) {
