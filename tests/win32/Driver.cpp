@@ -8,6 +8,7 @@
 #include "tests/win32/Program.h"
 
 #include <psapi.h>
+#include <tlhelp32.h>
 
 #include "tests/win32/Msaa.h"
 
@@ -1081,6 +1082,135 @@ int CheckClose(Program& p) {
     return failures ? 1 : 0;
 }
 
+// The command line beside a running window, from cmd as a user types it:
+// "pelvorin ARGS" (Pelvorin.com, found on PATH beside the exe) while the
+// form runs behind a window of the driver's own, which has the foreground.
+// After each command the driver's window still has it, the form is still
+// below it in the z-order, where it was and answering, its title still
+// ticking, and no second Pelvorin.exe was started.
+const char* programPath = nullptr;
+
+LRESULT CALLBACK FrontProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
+
+void PumpFor(HANDLE process, DWORD ms) {
+    const ULONGLONG end = GetTickCount64() + ms;
+    for (;;) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        const ULONGLONG now = GetTickCount64();
+        if (now >= end) return;
+        if (MsgWaitForMultipleObjects(process ? 1 : 0, process ? &process : nullptr, FALSE,
+                                      static_cast<DWORD>(end - now), QS_ALLINPUT) == WAIT_OBJECT_0)
+            return;
+    }
+}
+
+// Where WND stands among the top-level windows, 0 the topmost; -1 if absent.
+int ZIndex(HWND wnd) {
+    int i = 0;
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT), ++i)
+        if (w == wnd) return i;
+    return -1;
+}
+
+// How many processes run the exe named `name` (case ignored).
+int ProcessesNamed(const char* name) {
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snap == INVALID_HANDLE_VALUE) return -1;
+    PROCESSENTRY32 e{};
+    e.dwSize = sizeof e;
+    int n = 0;
+    for (BOOL ok = Process32First(snap, &e); ok; ok = Process32Next(snap, &e))
+        if (lstrcmpiA(e.szExeFile, name) == 0) ++n;
+    CloseHandle(snap);
+    return n;
+}
+
+int CheckConsole(Program& p) {
+    if (!p.WaitForApplicationWindow()) return std::printf("the title never showed the figure\n"), 1;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = FrontProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "PelvorinDriverFront";
+    RegisterClassA(&wc);
+    RECT formRect;
+    GetWindowRect(p.Form, &formRect);
+    // Beside the form, not over it: the z-order, not the covering, is read.
+    HWND front = CreateWindowExA(0, wc.lpszClassName, "driver front", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                 formRect.right + 40, formRect.top, 240, 120, nullptr, nullptr, wc.hInstance, nullptr);
+    if (!front) return std::printf("cannot create the driver's window\n"), 1;
+    const bool ahead = WaitFor([&] {
+        PumpFor(nullptr, 0);
+        if (GetForegroundWindow() != front) SetForegroundWindow(front);
+        return GetForegroundWindow() == front && ZIndex(front) < ZIndex(p.Form);
+    });
+    if (!ahead) return std::printf("the driver's window did not get the foreground ahead of the form\n"), 1;
+    FormState start;
+    if (!testwait::Settled([&](FormState& st) { return ReadState(p.Form, st); }, &start))
+        return std::printf("the form did not come to rest\n"), 1;
+
+    // PATH: the exe's folder first, as an unpacked zip on PATH would be.
+    std::string folder = programPath;
+    if (!folder.empty() && folder[0] == '/') {
+        folder = "Z:" + folder;
+        for (char& c : folder)
+            if (c == '/') c = '\\';
+    }
+    folder.erase(folder.find_last_of('\\'));
+    char path[32767] = "";
+    GetEnvironmentVariableA("PATH", path, sizeof path);
+    SetEnvironmentVariableA("PATH", (folder + ";" + path).c_str());
+    char temp[MAX_PATH] = "";
+    GetTempPathA(MAX_PATH, temp);
+
+    const struct {
+        const char* Args;
+        DWORD Code;
+    } commands[] = {{"--print", 0}, {"--print --json", 0}, {"--free 16", 0},         {"--autostart status", 0},
+                    {"--help", 0},  {"--version", 0},      {"--free notanumber", 2}, {"--no-such-option", 2}};
+    for (const auto& c : commands) {
+        std::string line = std::string("cmd.exe /c \"pelvorin ") + c.Args + " > pelvorin-console.txt 2>&1\"";
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, temp, &si, &pi)) {
+            EXPECT(false, "cannot run %s (error %lu)", line.c_str(), GetLastError());
+            continue;
+        }
+        // The driver's window keeps answering meanwhile, as a user's would.
+        PumpFor(pi.hProcess, 20000);
+        DWORD code = STILL_ACTIVE;
+        GetExitCodeProcess(pi.hProcess, &code);
+        if (code == STILL_ACTIVE) TerminateProcess(pi.hProcess, 1);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        EXPECT(code == c.Code, "pelvorin %s: %s %lu, not %lu", c.Args,
+               code == STILL_ACTIVE ? "still running after 20 s, exit code" : "exit code", code, c.Code);
+        EXPECT(ProcessesNamed("Pelvorin.exe") == 1, "pelvorin %s: %d Pelvorin.exe running, not the one", c.Args,
+               ProcessesNamed("Pelvorin.exe"));
+        EXPECT(GetForegroundWindow() == front, "pelvorin %s: the foreground went to %p (\"%s\")", c.Args,
+               static_cast<void*>(GetForegroundWindow()), WindowText(GetForegroundWindow()).c_str());
+        EXPECT(ZIndex(front) < ZIndex(p.Form), "pelvorin %s: the form came ahead of the driver's window (%d, %d)",
+               c.Args, ZIndex(p.Form), ZIndex(front));
+        FormState now;
+        EXPECT(ReadState(p.Form, now) && now == start && !IsIconic(p.Form),
+               "pelvorin %s: the form moved, hid or changed band: %ld,%ld %s", c.Args, now.Place.left, now.Place.top,
+               now.OnTop ? "topmost" : "");
+        EXPECT(WindowText(p.Form) == "Pelvorin", "pelvorin %s: the form's caption is \"%s\"", c.Args,
+               WindowText(p.Form).c_str());
+    }
+    // Still refreshing: the title is rewritten on the next ticks (a tick
+    // that finds the same figure leaves the text as it was, so a changed
+    // figure is not asked for; the form answering its messages is).
+    EXPECT(TitleMiB(WindowText(p.App)) > 0, "the title is \"%s\"", WindowText(p.App).c_str());
+    EXPECT(WaitForSingleObject(p.Info.hProcess, 0) == WAIT_TIMEOUT, "the program ended");
+    DestroyWindow(front);
+    if (!failures)
+        std::printf("%zu commands from cmd: the form stayed behind the foreground window, in place, alone\n",
+                    sizeof commands / sizeof commands[0]);
+    return failures ? 1 : 0;
+}
+
 // The program's resources: its icon and its version information.
 int CheckResources(const char* exe) {
     std::string path = exe;
@@ -1168,7 +1298,7 @@ int main(int argc, char** argv) {
         return std::printf(
                    "usage: driver "
                    "resources|window|title|amount|ontop|about|screenshot|minimise|close|screenreader|keyboard|"
-                   "amountfont "
+                   "amountfont|console "
                    "PELVORIN.EXE [DPI]\n"
                    "       driver alive|alive-real KEEPALIVEAPP.EXE\n"),
                2;
@@ -1192,10 +1322,12 @@ int main(int argc, char** argv) {
                            : check == "screenreader" ? CheckScreenReader
                            : check == "keyboard"     ? CheckKeyboard
                            : check == "amountfont"   ? CheckAmountFont
+                           : check == "console"      ? CheckConsole
                                                      : nullptr;
     if (!run) return std::printf("unknown check %s\n", argv[1]), 2;
     MemoryRecord record;
     memoryRecord = &record;
+    programPath = argv[2];
     Program p;
     if (!p.Start(argv[2])) return 1;
     const int rc = run(p);

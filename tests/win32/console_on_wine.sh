@@ -6,8 +6,8 @@
 # cmd reads %ERRORLEVEL% line by line as it runs:
 #   --print: the six figure lines, each within what the host's /proc/meminfo
 #            said just before and just after (Wine's figures come from it)
-#   --print --json: one JSON object whose figures are those of the window's
-#            lines, within the same kind of bracket
+#   --print --json: one JSON object with the six figures by the README's
+#            names, within the same kind of bracket
 #   --help 0, --free notanumber 2 with one line on stderr
 #   --autostart on: reg query of the current user's Run key shows the
 #            value "Pelvorin" holding the quoted path of Pelvorin.exe;
@@ -21,10 +21,10 @@ wine=$1 com=$2 exe=$3
 checks_named win32.console
 failed=0 FAIL_GOES_ON=1
 
-x11_tmpdir dir console
-cp "$com" "$dir/Pelvorin.com" && cp "$exe" "$dir/Pelvorin.exe" || { echo "cannot stage the programs in $dir"; exit 1; }
-cd "$dir" || exit 1
-windir="Z:${dir//\//\\}"
+x11_tmpdir stage console
+cp "$com" "$stage/Pelvorin.com" && cp "$exe" "$stage/Pelvorin.exe" || { echo "cannot stage the programs in $stage"; exit 1; }
+cd "$stage" || exit 1
+windir="Z:${stage//\//\\}"
 
 # run NAME LINE...: a batch file of LINEs run by cmd in the folder; its
 # output in NAME.out. Each "pelvorin" line is followed by one writing its
@@ -37,7 +37,7 @@ run() {
         echo "@echo off"
         for line in "$@"; do
             printf '%s\r\n' "$line"
-            [[ $line == pelvorin* ]] && printf 'echo rc=%%ERRORLEVEL% >>%s.rc\r\n' "$name"
+            [[ $line == pelvorin* ]] && printf 'echo rc=%%ERRORLEVEL%% >>%s.rc\r\n' "$name"
         done
     } >"$name.bat"
     "$wine" cmd /c "$name.bat" >"$name.out" 2>&1
@@ -102,8 +102,8 @@ else
     say "--print: six lines, within /proc/meminfo's bracket: ${figures[*]}"
 fi
 
-# --print --json: one object; its figures are those the lines show, within
-# the bracket of this run.
+# --print --json: one object, the six figures by name, within the bracket of
+# this run.
 before=($(meminfo_mib))
 run json "pelvorin --print --json > json.txt"
 after=($(meminfo_mib))
@@ -115,17 +115,16 @@ obj = json.loads(text)
 if not isinstance(obj, dict):
     sys.exit(f"not an object: {text!r}")
 before, after = ([int(v) for v in s.split()] for s in sys.argv[2:4])
-numbers = {k: v for k, v in obj.items() if isinstance(v, int) and not isinstance(v, bool)}
-if len(numbers) < 6:
-    sys.exit(f"fewer than six whole-number figures: {obj}")
-# The host's total must be there as the window shows it, and the available
-# memory within the bracket; which names they carry is the README's.
-lo = [min(a, b) for a, b in zip(before, after)]
-hi = [max(a, b) for a, b in zip(before, after)]
-if before[0] not in numbers.values():
-    sys.exit(f"no figure is the total {before[0]} MiB: {obj}")
-if not any(lo[1] <= v <= hi[1] for v in numbers.values()):
-    sys.exit(f"no figure is within the available memory's [{lo[1]}, {hi[1]}] MiB: {obj}")
+names = ["TotalMem", "FreeMemory", "SwapOcupied", "FreeHard", "DiskUsage", "TotalMemV"]
+if sorted(obj) != sorted(names) or not all(type(obj[n]) is int for n in names):
+    sys.exit(f"not the six figures {names} as whole numbers: {obj}")
+# Each host figure within its bracket, as for the lines.
+for i, name in enumerate(names[:4]):
+    lo, hi = sorted((before[i], after[i]))
+    if not lo <= obj[name] <= hi:
+        sys.exit(f"{name} is {obj[name]}, not within [{lo}, {hi}] (/proc/meminfo before and after)")
+if obj["DiskUsage"] != 134217728 or not 0 < obj["TotalMemV"] < obj["DiskUsage"]:
+    sys.exit(f"the address space figures are not those of a 64-bit process: {obj}")
 print(" ".join(f"{k}={v}" for k, v in obj.items()))
 EOF
 ); then
