@@ -101,7 +101,7 @@ nodisplay)
         else
             env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY="$display" "$prog" >"$work/out" 2>"$work/err"
         fi
-        rc=$?
+        rc=$? refused=$rc
         fail_show "stderr ($display)" "$work/err"
         ((rc != 0 && rc < 128)) || fail "DISPLAY $display: exit status $rc (a signal or success)"
         [[ ! -s $work/out ]] || fail "DISPLAY $display: wrote on stdout: $(cat "$work/out")"
@@ -114,9 +114,18 @@ nodisplay)
             grep -qF "DISPLAY $display cannot be opened" "$work/err" || fail "the reason: $(cat "$work/err")"
         fi
     done
+    # The display Qt is told of with -display is the one judged.
+    env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u DISPLAY "$prog" -display :4999 2>"$work/err"
+    rc=$?
+    ((rc != 0 && rc < 128)) && grep -qF 'DISPLAY :4999 cannot be opened' "$work/err" || fail "-display :4999: status $rc, $(cat "$work/err")"
+    # A platform with no display at all (Qt's -platform offscreen) is the
+    # user's choice: the window starts there, and runs until it is stopped.
+    timeout 3 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prog" -platform offscreen >/dev/null 2>"$work/err"
+    rc=$?
+    ((rc == 124)) || fail "with -platform offscreen it ended with $rc: $(cat "$work/err")"
     ! compgen -G "$work/core*" >/dev/null || fail "a core was dumped: $(ls "$work")"
     out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$prog" --print) && six_lines "$out" || fail "--print without a display: $out"
-    say "no display: one line, status $rc, no core; --print works"
+    say "no display: one line, status $refused, no core; --print works; -platform offscreen starts the window"
     ;;
 
 watch)
