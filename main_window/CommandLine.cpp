@@ -17,6 +17,7 @@
 #include "os/Autostart.h"
 #include "os/Console.h"
 #include "os/MemoryStatus.h"
+#include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
 
 #ifndef PELVORIN_VERSION
@@ -230,10 +231,26 @@ void DefaultWait(int ms) {
         std::this_thread::sleep_for(std::min<steady_clock::duration>(end - now, milliseconds(20)));
 }
 
+int RunOurs(const std::vector<std::string>& args, TCommandLineContext& c);
+
 }  // namespace
 
 int RunCommands(const std::vector<std::string>& args, TCommandLineContext& c) {
     if (args.empty()) return -1;
+    // The toolkit's own options go to the window; alone they start it.
+    std::vector<std::string> ours;
+    for (std::size_t i = 0; i < args.size();) {
+        const std::size_t toolkit = TApplication::ToolkitOption(args, i);
+        if (toolkit == 0) ours.push_back(args[i]);
+        i += toolkit ? toolkit : 1;
+    }
+    if (ours.empty()) return -1;
+    return RunOurs(ours, c);
+}
+
+namespace {
+
+int RunOurs(const std::vector<std::string>& args, TCommandLineContext& c) {
     std::string command, value;
     bool json = false;
     int interval = DefaultInterval;
@@ -311,6 +328,8 @@ int RunCommands(const std::vector<std::string>& args, TCommandLineContext& c) {
     if (command == "--free") return Free(c, value);
     return Autostart(c, value);
 }
+
+}  // namespace
 
 bool RunCommandLine(int argc, char** argv, int& exitCode) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));

@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     if (RunCommandLine(argc, argv, exitCode)) return exitCode;
     String why;
-    if (!TApplication::WindowSystemReachable(why)) {
+    if (!TApplication::WindowSystemReachable(argc, argv, why)) {
         std::fprintf(stderr, "Pelvorin: no display to open (%s); `pelvorin --print` works without one\n", why.c_str());
         return 1;
     }

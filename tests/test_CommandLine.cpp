@@ -47,7 +47,7 @@ std::string ReadBack(std::FILE* f) {
 // Runs the command line on `memory`; `duringWait` runs at each wait, and
 // the run is asked to stop once `waitsBeforeStop` waits have passed.
 TRun RunCommand(const std::vector<std::string>& args, FakeMemory* memory = nullptr,
-         const std::function<void(int)>& duringWait = {}, int waitsBeforeStop = 1000) {
+                const std::function<void(int)>& duringWait = {}, int waitsBeforeStop = 1000) {
     TRun run;
     TCommandLineContext c;
     c.Out = std::tmpfile();
@@ -216,8 +216,8 @@ TEST(CommandLinePrint, JsonReadsBackAsTheSixFigures) {
     std::vector<std::pair<std::string, long long>> figures;
     ASSERT_TRUE(ParseFigures(run.OutLines()[0], figures)) << run.Out;
     const std::vector<std::pair<std::string, long long>> want = {
-        {"TotalMem", comp.TotalMem()},   {"FreeMemory", comp.FreeMemory()}, {"SwapOcupied", comp.SwapOcupied()},
-        {"FreeHard", comp.FreeHard()},   {"DiskUsage", comp.DiskUsage()},   {"TotalMemV", comp.TotalMemV()},
+        {"TotalMem", comp.TotalMem()}, {"FreeMemory", comp.FreeMemory()}, {"SwapOcupied", comp.SwapOcupied()},
+        {"FreeHard", comp.FreeHard()}, {"DiskUsage", comp.DiskUsage()},   {"TotalMemV", comp.TotalMemV()},
     };
     EXPECT_EQ(figures, want);
     EXPECT_EQ(figures[1].second, 3001);
@@ -272,7 +272,8 @@ TEST(CommandLineFree, TheReceiptSaysWhatWasTakenAndWhy) {
          ceStoppedEarly, "100 MiB", "yes, under pressure"},
         {"the system refuses the block", "64", [](FakeMemory& m) { m.refuse = true; }, ceRefused, "0 MiB",
          "yes, the system refused"},
-        {"the commit fails", "64", [](FakeMemory& m) { m.raise = true; }, ceRefused, "0 MiB", "yes, the system refused"},
+        {"the commit fails", "64", [](FakeMemory& m) { m.raise = true; }, ceRefused, "0 MiB",
+         "yes, the system refused"},
         {"the status cannot be read", "64", [](FakeMemory& m) { m.statusThrowsAtRead = 2; }, ceRefused, "0 MiB",
          "yes, the system refused"},
     };
@@ -365,7 +366,8 @@ TEST(CommandLineAutostart, OnStatusOffRoundTrip) {
     GTEST_SKIP() << "the Run key is checked under Wine with reg query";
 #else
     const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (!config || !*config) GTEST_SKIP() << "XDG_CONFIG_HOME is not set: the user's own autostart folder is left alone";
+    if (!config || !*config)
+        GTEST_SKIP() << "XDG_CONFIG_HOME is not set: the user's own autostart folder is left alone";
 #endif
     RunCommand({"--autostart", "off"});
     TRun before = RunCommand({"--autostart", "status"});

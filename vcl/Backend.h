@@ -21,7 +21,8 @@
 //   struct TApplication::Peer
 //          TApplication::~TApplication()       frees the forms, then the platform
 //   void   TApplication::InitializePlatform(int, char**)  called by Initialize
-//   bool   TApplication::WindowSystemReachable(String&)  asked before Initialize
+//   bool   TApplication::WindowSystemReachable(int, char**, String&)  before Initialize
+//   size_t TApplication::ToolkitOption(args, at)  the toolkit's own options
 //   void*  TApplication::Handle()              the taskbar entry's window
 //   void   TApplication::ProcessMessages()
 //   void   TApplication::KeepAlive()

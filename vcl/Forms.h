@@ -1,6 +1,9 @@
 // Forms and the application object.
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 #include "vcl/Controls.h"
 
 enum class TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
@@ -130,10 +133,14 @@ public:
     // platform ready (InitializePlatform). Every program calls it before it
     // makes a form.
     void Initialize(int argc = 0, char** argv = nullptr);
-    // Defined by the backend: whether the window system can be reached, asked
-    // before Initialize (which cannot start without it); when it cannot,
-    // `why` says why in a few words.
-    static bool WindowSystemReachable(String& why);
+    // Defined by the backend: whether the window system can be reached with
+    // the arguments Initialize is to be given, asked before Initialize (which
+    // cannot start without it); when it cannot, `why` says why in a few words.
+    static bool WindowSystemReachable(int argc, char** argv, String& why);
+    // Defined by the backend: how many arguments from args[at] on make one
+    // option of the toolkit's own (Qt's -platform NAME, -style NAME, ...),
+    // which Initialize hands to the toolkit; 0 when args[at] is none.
+    static std::size_t ToolkitOption(const std::vector<String>& args, std::size_t at);
 
     // The text of the application's taskbar entry.
     const String& Title() const { return FTitle; }

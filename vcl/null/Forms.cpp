@@ -64,7 +64,10 @@ void TApplication::InitializePlatform(int, char**) {
 }
 
 // No window system to reach: always there.
-bool TApplication::WindowSystemReachable(String&) { return true; }
+bool TApplication::WindowSystemReachable(int, char**, String&) { return true; }
+
+// No toolkit: no options of its own.
+std::size_t TApplication::ToolkitOption(const std::vector<String>&, std::size_t) { return 0; }
 
 void TApplication::FormCreated(TForm*) {}
 

@@ -579,11 +579,22 @@ bool WaylandAnswers(const QByteArray& display) {
 
 }  // namespace
 
-bool TApplication::WindowSystemReachable(String& why) {
+bool TApplication::WindowSystemReachable(int argc, char** argv, String& why) {
     if (QApplication::instance()) return true;
-    const QByteArray chosen = qgetenv("QT_QPA_PLATFORM");
+    QByteArray chosen = qgetenv("QT_QPA_PLATFORM"), display = qgetenv("DISPLAY");
+    // -platform and -display win over the environment, as Qt takes them.
+    const std::vector<String> args(argv && argc > 1 ? argv + 1 : argv, argv && argc > 1 ? argv + argc : argv);
+    for (std::size_t i = 0; i < args.size(); i += std::max<std::size_t>(1, ToolkitOption(args, i))) {
+        for (const auto& [option, value] :
+             {std::pair<const char*, QByteArray*>{"-platform", &chosen}, {"-display", &display}}) {
+            const String o = option;
+            if (args[i] == o && i + 1 < args.size()) *value = QByteArray::fromStdString(args[i + 1]);
+            if (args[i].compare(0, o.size() + 1, o + "=") == 0)
+                *value = QByteArray::fromStdString(args[i].substr(o.size() + 1));
+        }
+    }
     if (!chosen.isEmpty() && !chosen.contains("xcb") && !chosen.contains("wayland")) return true;
-    const QByteArray display = qgetenv("DISPLAY"), wayland = qgetenv("WAYLAND_DISPLAY");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
     const bool xAllowed = chosen.isEmpty() || chosen.contains("xcb");
     const bool waylandAllowed = chosen.isEmpty() || chosen.contains("wayland");
     if (xAllowed && !display.isEmpty() && qtbridge::CanOpenX11Display(display.constData())) return true;
@@ -598,6 +609,49 @@ bool TApplication::WindowSystemReachable(String& why) {
         why = "neither DISPLAY " + display.toStdString() + " nor WAYLAND_DISPLAY " + wayland.toStdString() +
               " can be opened";
     return false;
+}
+
+// The options QApplication takes from the command line (QGuiApplication's
+// and QApplication's, the X11 ones included), with a value or alone.
+std::size_t TApplication::ToolkitOption(const std::vector<String>& args, std::size_t at) {
+    static const char* const withValue[] = {"-platform",
+                                            "-platformpluginpath",
+                                            "-platformtheme",
+                                            "-plugin",
+                                            "-qwindowgeometry",
+                                            "-qwindowicon",
+                                            "-qwindowtitle",
+                                            "-style",
+                                            "-stylesheet",
+                                            "-session",
+                                            "-display",
+                                            "-geometry",
+                                            "-title",
+                                            "-name",
+                                            "-visual",
+                                            "-ncols",
+                                            "-cmap",
+                                            "-fn",
+                                            "-font",
+                                            "-bg",
+                                            "-background",
+                                            "-fg",
+                                            "-foreground",
+                                            "-btn",
+                                            "-button",
+                                            "-im",
+                                            "-inputstyle"};
+    static const char* const alone[] = {"-reverse", "-widgetcount", "-nograb", "-dograb", "-sync"};
+    if (at >= args.size()) return 0;
+    const String& arg = args[at];
+    for (const char* o : alone)
+        if (arg == o) return 1;
+    for (const char* o : withValue) {
+        if (arg == o) return at + 1 < args.size() ? 2 : 0;
+        if (arg.compare(0, std::strlen(o) + 1, String(o) + "=") == 0) return 1;
+    }
+    if (arg.compare(0, 15, "-qmljsdebugger=") == 0) return 1;
+    return 0;
 }
 
 void TApplication::FormCreated(TForm* form) {

@@ -503,7 +503,10 @@ TApplication::~TApplication() {
 void TApplication::InitializePlatform(int, char**) { Handle(); }
 
 // A Windows session always has its desktop.
-bool TApplication::WindowSystemReachable(String&) { return true; }
+bool TApplication::WindowSystemReachable(int, char**, String&) { return true; }
+
+// The Win32 API takes no options from the command line.
+std::size_t TApplication::ToolkitOption(const std::vector<String>&, std::size_t) { return 0; }
 
 void* TApplication::Handle() {
     if (!FPeer) FPeer = new Peer;
