@@ -61,6 +61,7 @@ struct TOutput {
     std::FILE* Stream;
     bool Failed = false;
     int Error = 0;
+    bool ReaderGone = false;  // the write failed on a closed pipe
     // Writes `text` and flushes it; false once a write has failed.
     bool Line(const std::string& text) {
         if (Failed) return false;
@@ -68,6 +69,7 @@ struct TOutput {
         if (std::fputs(text.c_str(), Stream) < 0 || std::fputc('\n', Stream) == EOF || std::fflush(Stream) != 0) {
             Failed = true;
             Error = errno;
+            ReaderGone = os::ReaderGone(Error);
         }
         return !Failed;
     }
@@ -89,7 +91,7 @@ int Failure(TCommandLineContext& c, const std::string& message) {
 // pipe) ends it quietly; any other failed write is said.
 int Finished(TCommandLineContext& c, const TOutput& out, int status) {
     if (!out.Failed) return status;
-    if (out.Error == EPIPE) return ceFailed;
+    if (out.ReaderGone) return ceFailed;
     return Failure(c, std::string("cannot write the output: ") + std::strerror(out.Error));
 }
 
@@ -143,7 +145,7 @@ int Watch(TCommandLineContext& c, bool json, int interval) {
         c.Wait(interval);
     }
     // The reader going away is the usual end of a watch, not a failure.
-    if (out.Failed && out.Error == EPIPE) return ceDone;
+    if (out.Failed && out.ReaderGone) return ceDone;
     return Finished(c, out, ceDone);
 }
 

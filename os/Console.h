@@ -8,4 +8,9 @@ namespace os {
 // with an error the program sees, instead of ending it.
 void PrepareConsole();
 
+// Whether the write to standard output or error that has just failed,
+// leaving the C library's `error` (errno), failed because its reader went
+// away (a closed pipe). Asked at once, before any other call.
+bool ReaderGone(int error);
+
 }  // namespace os

@@ -5,10 +5,11 @@
 # status reaches %ERRORLEVEL%. Each command runs from a batch file, where
 # cmd reads %ERRORLEVEL% line by line as it runs:
 #   --print: the six figure lines, each within what the host's /proc/meminfo
-#            said just before and just after (Wine's figures come from it)
+#            said from just before to just after (Wine's figures come from it)
 #   --print --json: one JSON object with the six figures by the README's
 #            names, within the same kind of bracket
 #   --help 0, --free notanumber 2 with one line on stderr
+#   --watch into a pipe: title lines, and it ends with 0 once the reader goes
 #   --autostart on: reg query of the current user's Run key shows the
 #            value "Pelvorin" holding the quoted path of Pelvorin.exe;
 #            status says on; off deletes it (reg query fails), status says
@@ -61,19 +62,35 @@ meminfo_mib() {
              printf "%d %d %d %d\n", mib(v["MemTotal:"]), mib(avail), mib(total_pf) - mib(avail_pf), mib(avail_pf)
          }' /proc/meminfo
 }
-# within WHAT VALUE A B: VALUE lies between A and B (either order).
+# sampled CMD...: runs CMD while /proc/meminfo is read, just before, every
+# 20 ms meanwhile and just after; then lo and hi hold each figure's least
+# and greatest reading (other programs use memory meanwhile: the moment the
+# program read its figures lies between two of these readings).
+sampled() {
+    local sampler rc=0
+    meminfo_mib >samples.txt
+    (while :; do meminfo_mib >>samples.txt; sleep 0.02; done) &
+    sampler=$!
+    "$@" || rc=$?
+    kill "$sampler" 2>/dev/null
+    wait "$sampler" 2>/dev/null
+    meminfo_mib >>samples.txt
+    read -r -a lo < <(awk 'NF == 4 { for (i = 1; i <= 4; i++) if (NR == 1 || $i < m[i]) m[i] = $i }
+                           END { print m[1], m[2], m[3], m[4] }' samples.txt)
+    read -r -a hi < <(awk 'NF == 4 { for (i = 1; i <= 4; i++) if (NR == 1 || $i > m[i]) m[i] = $i }
+                           END { print m[1], m[2], m[3], m[4] }' samples.txt)
+    return $rc
+}
+# within WHAT VALUE I: VALUE lies within figure I's readings.
 within() {
-    local what=$1 v=$2 a=$3 b=$4 lo hi
-    ((a < b)) && lo=$a hi=$b || lo=$b hi=$a
-    if [[ ! $v =~ ^-?[0-9]+$ ]] || ((v < lo || v > hi)); then
-        fail "$what is $v, not within [$lo, $hi] (/proc/meminfo before and after)"
+    local what=$1 v=$2 i=$3
+    if [[ ! $v =~ ^-?[0-9]+$ ]] || ((v < lo[i] || v > hi[i])); then
+        fail "$what is $v, not within [${lo[$i]}, ${hi[$i]}] (/proc/meminfo before, meanwhile and after)"
     fi
 }
 
 # --print: six lines, the window's prefixes, a number and " Mb" each.
-before=($(meminfo_mib))
-run print "pelvorin --print > print.txt"
-after=($(meminfo_mib))
+sampled run print "pelvorin --print > print.txt"
 [[ $(rcs print) == 0 ]] || fail "pelvorin --print: %ERRORLEVEL% $(rcs print), not 0 (cmd said: $(text print.out))"
 mapfile -t lines < <(text print.txt)
 prefixes=("Total Memory  : " "Ridi  Zurory  : " "Swap file     : " "Avail. page   : " "Disk usage    : "
@@ -91,10 +108,10 @@ else
             figures+=("${BASH_REMATCH[1]}")
         fi
     done
-    within "Total Memory" "${figures[0]}" "${before[0]}" "${after[0]}"
-    within "Ridi  Zurory (available)" "${figures[1]}" "${before[1]}" "${after[1]}"
-    within "Swap file (used page file)" "${figures[2]}" "${before[2]}" "${after[2]}"
-    within "Avail. page" "${figures[3]}" "${before[3]}" "${after[3]}"
+    within "Total Memory" "${figures[0]}" 0
+    within "Ridi  Zurory (available)" "${figures[1]}" 1
+    within "Swap file (used page file)" "${figures[2]}" 2
+    within "Avail. page" "${figures[3]}" 3
     # A 64-bit process's address space under Wine: 128 TiB.
     [[ ${figures[4]} == 134217728 ]] || fail "Disk usage is ${figures[4]}, not 134217728 (128 TiB)"
     [[ ${figures[5]} =~ ^[0-9]+$ ]] && ((figures[5] > 0 && figures[5] < 134217728)) ||
@@ -104,25 +121,22 @@ fi
 
 # --print --json: one object, the six figures by name, within the bracket of
 # this run.
-before=($(meminfo_mib))
-run json "pelvorin --print --json > json.txt"
-after=($(meminfo_mib))
+sampled run json "pelvorin --print --json > json.txt"
 [[ $(rcs json) == 0 ]] || fail "pelvorin --print --json: %ERRORLEVEL% $(rcs json), not 0"
-if ! values=$(/usr/bin/python3 - json.txt "${before[*]}" "${after[*]}" <<'EOF'
+if ! values=$(/usr/bin/python3 - json.txt "${lo[*]}" "${hi[*]}" <<'EOF'
 import json, sys
 text = open(sys.argv[1], encoding="ascii").read()
 obj = json.loads(text)
 if not isinstance(obj, dict):
     sys.exit(f"not an object: {text!r}")
-before, after = ([int(v) for v in s.split()] for s in sys.argv[2:4])
+lows, highs = ([int(v) for v in s.split()] for s in sys.argv[2:4])
 names = ["TotalMem", "FreeMemory", "SwapOcupied", "FreeHard", "DiskUsage", "TotalMemV"]
 if sorted(obj) != sorted(names) or not all(type(obj[n]) is int for n in names):
     sys.exit(f"not the six figures {names} as whole numbers: {obj}")
 # Each host figure within its bracket, as for the lines.
 for i, name in enumerate(names[:4]):
-    lo, hi = sorted((before[i], after[i]))
-    if not lo <= obj[name] <= hi:
-        sys.exit(f"{name} is {obj[name]}, not within [{lo}, {hi}] (/proc/meminfo before and after)")
+    if not lows[i] <= obj[name] <= highs[i]:
+        sys.exit(f"{name} is {obj[name]}, not within [{lows[i]}, {highs[i]}] (/proc/meminfo before, meanwhile, after)")
 if obj["DiskUsage"] != 134217728 or not 0 < obj["TotalMemV"] < obj["DiskUsage"]:
     sys.exit(f"the address space figures are not those of a 64-bit process: {obj}")
 print(" ".join(f"{k}={v}" for k, v in obj.items()))
@@ -140,6 +154,21 @@ run codes "pelvorin --help > help.txt" "pelvorin --free notanumber > free.out 2>
 [[ $(text free.err | wc -l) == 1 && -s free.err ]] || fail "--free notanumber: not one line on stderr: $(text free.err)"
 [[ ! -s free.out ]] || fail "--free notanumber printed on stdout: $(text free.out)"
 say "--help: 0; --free notanumber: 2, $(text free.err)"
+
+watch_failed=$failed failed=0
+# --watch through cmd into a pipe whose reader leaves after three lines:
+# each line the title's text, and the watch ends by itself, quietly, with 0.
+if ! watch=$(timeout 60 "$wine" cmd /c "pelvorin --watch --interval 100 2> watch.err" | head -n 3 | tr -d '\r'; echo "status ${PIPESTATUS[*]}"); then
+    fail "--watch: the pipeline failed: $watch"
+fi
+watch_status=$(sed -n 's/^status //p' <<<"$watch")
+watch_lines=$(grep -v '^status ' <<<"$watch")
+[[ $(grep -c -E '^Ridi Zur : [0-9]+ Mb$' <<<"$watch_lines") == 3 ]] || fail "--watch printed: $watch_lines"
+[[ $watch_status == "0 0 0" ]] ||
+    fail "--watch into a closed pipe: statuses (cmd, head, tr) $watch_status, not 0 0 0 (124: still running after 60 s)"
+[[ ! -s watch.err ]] || fail "--watch said on stderr: $(text watch.err)"
+((failed)) || say "--watch | head -n 3: three title lines, then it ended with 0"
+((failed |= watch_failed))
 
 # Start at login: the user's Run key only.
 user_run='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
