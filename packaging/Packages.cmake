@@ -1,8 +1,9 @@
 # Collects the packages in OUT: the .deb CPack made in CPACK_DIR, a zip for
 # each Windows exe (Pelvorin-<version>-win64.zip and -win32.zip: the exe,
-# the console program Pelvorin.com built beside it, README.md, the docs/ it links to and LICENSE.txt in a folder of the same
-# name), and SHA256SUMS, which `sha256sum -c SHA256SUMS` reads; then the
-# winget and Scoop manifests for the zips (Manifests.cmake).
+# the console program Pelvorin.com built beside it, README.md, the docs/ it
+# links to and LICENSE.txt, in a folder of the same name), and SHA256SUMS,
+# which `sha256sum -c SHA256SUMS` reads; then the winget and Scoop
+# manifests for the zips (Manifests.cmake).
 cmake_minimum_required(VERSION 3.20)
 
 file(MAKE_DIRECTORY ${OUT})
