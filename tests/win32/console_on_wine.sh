@@ -18,7 +18,8 @@
 # Usage: console_on_wine.sh WINE PELVORIN.COM PELVORIN.EXE
 set -uo pipefail
 wine=$1 com=$2 exe=$3
-. "$(dirname "$0")/../lib/checks.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../lib/checks.sh"
 checks_named win32.console
 failed=0 FAIL_GOES_ON=1
 
@@ -48,37 +49,22 @@ rcs() { tr -d '\r' <"$1.rc" | sed -n 's/^rc=\([0-9-]*\) *$/\1/p' | tr '\n' ' ' |
 # Windows text as lines: no carriage returns.
 text() { tr -d '\r' <"$1"; }
 
-# The host's figures in MiB as RefreshMemory rounds them (add 0.4999 MiB,
-# truncate), in the order of the window's lines: total, available, used page
-# file, available page file. Wine reports MemTotal, MemFree + Buffers +
-# Cached, and adds swap to both page-file figures.
-meminfo_mib() {
-    awk '{ v[$1] = $2 }
-         function mib(kb) { return int((kb * 1024 + 0.4999 * 1048576) / 1048576) }
-         END {
-             avail = v["MemFree:"] + v["Buffers:"] + v["Cached:"]
-             total_pf = v["MemTotal:"] + v["SwapTotal:"]
-             avail_pf = avail + v["SwapFree:"]
-             printf "%d %d %d %d\n", mib(v["MemTotal:"]), mib(avail), mib(total_pf) - mib(avail_pf), mib(avail_pf)
-         }' /proc/meminfo
-}
-# sampled CMD...: runs CMD while /proc/meminfo is read, just before, every
-# 20 ms meanwhile and just after; then lo and hi hold each figure's least
-# and greatest reading (other programs use memory meanwhile: the moment the
-# program read its figures lies between two of these readings).
+# sampled CMD...: runs CMD while meminfo_sampler.py reads the host's
+# figures, from just before it starts to just after it ends, about every
+# millisecond; then lo and hi hold each figure's least and greatest
+# reading. Other programs use memory meanwhile (a release moves the figures
+# by hundreds of MiB a second): the moment the program read its own lies
+# within these readings.
 sampled() {
     local sampler rc=0
-    meminfo_mib >samples.txt
-    (while :; do meminfo_mib >>samples.txt; sleep 0.02; done) &
+    rm -f samples.txt samples.ready
+    /usr/bin/python3 "$here/meminfo_sampler.py" samples.txt samples.ready &
     sampler=$!
+    poll 10 test -e samples.ready || { kill "$sampler"; fail "the /proc/meminfo sampler did not start"; return 1; }
     "$@" || rc=$?
-    kill "$sampler" 2>/dev/null
-    wait "$sampler" 2>/dev/null
-    meminfo_mib >>samples.txt
-    read -r -a lo < <(awk 'NF == 4 { for (i = 1; i <= 4; i++) if (NR == 1 || $i < m[i]) m[i] = $i }
-                           END { print m[1], m[2], m[3], m[4] }' samples.txt)
-    read -r -a hi < <(awk 'NF == 4 { for (i = 1; i <= 4; i++) if (NR == 1 || $i > m[i]) m[i] = $i }
-                           END { print m[1], m[2], m[3], m[4] }' samples.txt)
+    kill -TERM "$sampler"
+    wait "$sampler"
+    { read -r -a lo && read -r -a hi; } <samples.txt || fail "the /proc/meminfo sampler gave no readings"
     return $rc
 }
 # within WHAT VALUE I: VALUE lies within figure I's readings.
