@@ -1087,7 +1087,8 @@ int CheckClose(Program& p) {
 // form runs behind a window of the driver's own, which has the foreground.
 // After each command the driver's window still has it, the form is still
 // below it in the z-order, where it was and answering, its title still
-// ticking, and no second Pelvorin.exe was started.
+// ticking, no second Pelvorin.exe was started and no single-instance mark
+// set.
 const char* programPath = nullptr;
 
 LRESULT CALLBACK FrontProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
@@ -1188,6 +1189,9 @@ int CheckConsole(Program& p) {
                code == STILL_ACTIVE ? "still running after 20 s, exit code" : "exit code", code, c.Code);
         EXPECT(ProcessesNamed("Pelvorin.exe") == 1, "pelvorin %s: %d Pelvorin.exe running, not the one", c.Args,
                ProcessesNamed("Pelvorin.exe"));
+        // The single-instance guard's mark (the program runs without the
+        // guard: nobody may have set it).
+        EXPECT(GlobalFindAtomA("OnlyOnePelvorin") == 0, "pelvorin %s: the guard's mark OnlyOnePelvorin is set", c.Args);
         EXPECT(GetForegroundWindow() == front, "pelvorin %s: the foreground went to %p (\"%s\")", c.Args,
                static_cast<void*>(GetForegroundWindow()), WindowText(GetForegroundWindow()).c_str());
         EXPECT(ZIndex(front) < ZIndex(p.Form), "pelvorin %s: the form came ahead of the driver's window (%d, %d)",
