@@ -1088,7 +1088,7 @@ int CheckClose(Program& p) {
 // After each command the driver's window still has it, the form is still
 // below it in the z-order, where it was and answering, its title still
 // ticking, no second Pelvorin.exe was started and no single-instance mark
-// set.
+// set. Last, "pelvorin" with no arguments opens a second window.
 const char* programPath = nullptr;
 
 LRESULT CALLBACK FrontProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
@@ -1125,6 +1125,24 @@ int ProcessesNamed(const char* name) {
         if (lstrcmpiA(e.szExeFile, name) == 0) ++n;
     CloseHandle(snap);
     return n;
+}
+
+// A visible "Pelvorin" form of a process other than Pid. A plain function,
+// not a lambda: on i686 the callback is stdcall.
+struct OtherForm {
+    DWORD Pid;
+    HWND Found;
+};
+BOOL CALLBACK FindOtherForm(HWND w, LPARAM lp) {
+    auto* o = reinterpret_cast<OtherForm*>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    RECT r;
+    if (pid != o->Pid && IsWindowVisible(w) && GetClientRect(w, &r) && r.right > 0 && WindowText(w) == "Pelvorin") {
+        o->Found = w;
+        return FALSE;
+    }
+    return TRUE;
 }
 
 int CheckConsole(Program& p) {
@@ -1208,10 +1226,42 @@ int CheckConsole(Program& p) {
     // figure is not asked for; the form answering its messages is).
     EXPECT(TitleMiB(WindowText(p.App)) > 0, "the title is \"%s\"", WindowText(p.App).c_str());
     EXPECT(WaitForSingleObject(p.Info.hProcess, 0) == WAIT_TIMEOUT, "the program ended");
+
+    // With nothing to do on the command line, "pelvorin" opens a window:
+    // it starts Pelvorin.exe and returns at once.
+    {
+        std::string line = "cmd.exe /c pelvorin";
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        EXPECT(CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, temp, &si, &pi), "cannot run %s",
+               line.c_str());
+        PumpFor(pi.hProcess, 20000);
+        DWORD code = STILL_ACTIVE;
+        GetExitCodeProcess(pi.hProcess, &code);
+        if (code == STILL_ACTIVE) TerminateProcess(pi.hProcess, 1);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        EXPECT(code == 0, "pelvorin with no arguments: exit code %lu, not 0 (259: still running)", code);
+        OtherForm other{p.Info.dwProcessId, nullptr};
+        EXPECT(WaitFor([&] {
+                   other.Found = nullptr;
+                   EnumWindows(FindOtherForm, reinterpret_cast<LPARAM>(&other));
+                   return other.Found != nullptr;
+               }),
+               "pelvorin with no arguments opened no second window \"Pelvorin\"");
+        if (other.Found) {
+            PostMessageA(other.Found, WM_CLOSE, 0, 0);
+            EXPECT(WaitFor([] { return ProcessesNamed("Pelvorin.exe") == 1; }),
+                   "the window \"pelvorin\" opened did not close");
+        }
+    }
     DestroyWindow(front);
     if (!failures)
-        std::printf("%zu commands from cmd: the form stayed behind the foreground window, in place, alone\n",
-                    sizeof commands / sizeof commands[0]);
+        std::printf(
+            "%zu commands from cmd: the form stayed behind the foreground window, in place, alone; "
+            "\"pelvorin\" alone opened a window\n",
+            sizeof commands / sizeof commands[0]);
     return failures ? 1 : 0;
 }
 
