@@ -174,6 +174,17 @@ guard)
     activation_change "$win"
     x11_activate "$other" || fail "could not activate the other window"
     stacking() { xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //'; }
+    # The window manager raises the window it activated; that done, the
+    # other window is above the program's.
+    other_above() {
+        local hex_win hex_other
+        printf -v hex_win '0x%x' "$win"
+        printf -v hex_other '0x%x' "$other"
+        tr ',' '\n' <<<"$(stacking)" | tr -d ' ' | awk -v w="$hex_win" -v o="$hex_other" \
+            '$1 == w { iw = NR } $1 == o { io = NR } END { exit !(iw && io && io > iw) }'
+    }
+    xdotool windowraise "$other"
+    poll 10 other_above || fail "the other window ($other) never came above the program's ($win): $(stacking)"
     active() { printf '%d\n' "$(xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //; s/,.*//')"; }
     windows() { xdotool search --all --pid "$pid" 2>/dev/null | sort | tr '\n' ' '; }
     state() { printf '%s|%s|%s|%s\n' "$(stacking)" "$(active)" "$(windows)" "$(xprop -id "$win" _NET_WM_STATE)"; }

@@ -52,6 +52,11 @@ for f in /usr/bin/pelvorin /usr/share/applications/$id.desktop /usr/share/metain
     /usr/share/doc/pelvorin/copyright /usr/share/doc/pelvorin/changelog.gz /usr/share/man/man1/pelvorin.1.gz; do
     grep -qx "$f" "$tmp/files" && [[ -f $f ]] || fail "$f is not installed"
 done
+# Installing turns nothing on: no autostart entry, and for a user the
+# installed program finds start at login off.
+! grep -q '/autostart/' "$tmp/files" || fail "the package installs an autostart entry: $(grep /autostart/ "$tmp/files")"
+status=$(env HOME="$tmp" XDG_CONFIG_HOME="$tmp/config" /usr/bin/pelvorin --autostart status) &&
+    [[ $status == "off: $tmp/config/autostart/pelvorin.desktop" ]] || fail "pelvorin --autostart status after install: $status"
 for n in 16 24 32 48 64 128 256; do
     png=/usr/share/icons/hicolor/${n}x$n/apps/$id.png
     [[ -f $png && $(identify -format %wx%h "$png") == "${n}x$n" ]] || fail "no ${n}x$n icon at $png"
