@@ -325,10 +325,16 @@ int RunOurs(const std::vector<std::string>& args, TCommandLineContext& c) {
         out.Line(std::string("Pelvorin ") + PELVORIN_VERSION);
         return Finished(c, out, ceDone);
     }
-    if (command == "--print") return Print(c, json);
-    if (command == "--watch") return Watch(c, json, interval);
-    if (command == "--free") return Free(c, value);
-    return Autostart(c, value);
+    try {
+        if (command == "--print") return Print(c, json);
+        if (command == "--watch") return Watch(c, json, interval);
+        if (command == "--free") return Free(c, value);
+        return Autostart(c, value);
+    } catch (const std::exception& e) {
+        // The memory status unreadable, say: the window would stop on it
+        // too, the command line says it.
+        return Failure(c, command + ": " + e.what());
+    }
 }
 
 }  // namespace

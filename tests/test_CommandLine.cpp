@@ -231,6 +231,21 @@ TEST(CommandLinePrint, JsonReaderRejectsWhatIsNotTheObject) {
     }
 }
 
+// A memory status that cannot be read ends a command with one line and
+// status 1, not with an exception out of main.
+TEST(CommandLine, AnUnreadableStatusIsOneLineAndStatusOne) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--print"}, {"--print", "--json"}, {"--watch"}, {"--free", "16"}}) {
+        SCOPED_TRACE(args[0]);
+        FakeMemory memory;
+        memory.statusThrowsAtRead = 1;
+        TRun run = RunCommand(args, &memory);
+        EXPECT_EQ(run.Status, ceFailed);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Err, "pelvorin: " + args[0] + ": status unreadable\n");
+    }
+}
+
 // ---- --free ----
 std::map<std::string, std::string> Receipt(const TRun& run) {
     std::map<std::string, std::string> fields;
