@@ -73,47 +73,41 @@ struct Narrowest {
     }
 };
 
-// cgroup v2: each level's memory.max less memory.current, plus the swap the
-// process may still use. Its pages go to swap only while every level of the
-// path allows it (memory.swap.max above memory.swap.current), so the swap
-// that counts is the smallest room of them all, and no more than is free.
-void V2(const std::vector<std::string>& levels, std::uint64_t swapFree, Narrowest& out) {
+// cgroup v2: each level's memory.max less memory.current; swap never counts
+// above it (see Tightest). The machine's figure counts its free swap, but a
+// page goes to swap only while every level of the path allows it
+// (memory.swap.max above memory.swap.current): where the least room of them
+// is below what the machine has free, the machine's memory counts with only
+// that much swap, its own reserve kept.
+void V2(const std::vector<std::string>& levels, const MemoryStatus& machine, Narrowest& out) {
+    const std::uint64_t swapFree =
+        machine.AvailPageFile > machine.AvailPhys ? machine.AvailPageFile - machine.AvailPhys : 0;
     std::uint64_t swap = swapFree;
     for (const std::string& dir : levels)
         // A swap limit of 0 means no swap, whatever its use reads.
         if (const auto room = Room(dir, "memory.swap.max", "memory.swap.current", nullptr, 0))
             swap = std::min(swap, *room);
+    if (swap < swapFree) out.Consider(machine.TotalPhys, machine.AvailPhys + swap);
     for (const std::string& dir : levels) {
         std::uint64_t limit = 0;
-        if (const auto room = Room(dir, "memory.max", "memory.current", &limit)) out.Consider(limit, *room + swap);
+        if (const auto room = Room(dir, "memory.max", "memory.current", &limit)) out.Consider(limit, *room);
     }
 }
 
 // cgroup v1: each level holds at most memory.limit_in_bytes in memory and,
 // where swap is accounted (memory.memsw.*), at most
-// memory.memsw.limit_in_bytes in memory and swap together, whatever swap
-// the machine has. The group's pages go to swap only when its own
-// memory.swappiness is not 0.
-void V1(const std::vector<std::string>& levels, std::uint64_t swapFree, Narrowest& out) {
-    std::uint64_t swappiness = 1;
-    if (!levels.empty() && ReadCount(levels.front() + "/memory.swappiness", swappiness) == Read::Value &&
-        swappiness == 0)
-        swapFree = 0;
+// memory.memsw.limit_in_bytes in memory and swap together; the tighter room
+// of the two is the level's, swap never counting above its memory limit
+// (see Tightest).
+void V1(const std::vector<std::string>& levels, Narrowest& out) {
     for (const std::string& dir : levels) {
         std::uint64_t memLimit = 0, memswLimit = 0;
         const auto memory = Room(dir, "memory.limit_in_bytes", "memory.usage_in_bytes", &memLimit);
         const auto memsw = Room(dir, "memory.memsw.limit_in_bytes", "memory.memsw.usage_in_bytes", &memswLimit);
-        if (memory && memsw) {
-            const std::uint64_t inMemory = *memory + swapFree;
-            if (*memsw < inMemory)
-                out.Consider(memswLimit, *memsw);
-            else
-                out.Consider(memLimit, inMemory);
-        } else if (memory) {
-            out.Consider(memLimit, *memory + swapFree);
-        } else if (memsw) {
+        if (memsw && (!memory || *memsw < *memory))
             out.Consider(memswLimit, *memsw);
-        }
+        else if (memory)
+            out.Consider(memLimit, *memory);
     }
 }
 
@@ -125,7 +119,7 @@ std::vector<std::string> Dirs(const std::string& base, const std::string& path) 
 
 }  // namespace
 
-MemoryLimit Tightest(const std::string& root, const std::string& procSelfCgroup, std::uint64_t swapFree) {
+MemoryLimit Tightest(const std::string& root, const std::string& procSelfCgroup, const MemoryStatus& machine) {
     Narrowest tightest;
     std::istringstream lines(procSelfCgroup);
     std::string line;
@@ -138,14 +132,14 @@ MemoryLimit Tightest(const std::string& root, const std::string& procSelfCgroup,
         const std::string path = line.substr(second + 1);
         if (controllers.empty()) {
             // v2, mounted on its own or, on hybrid systems, under unified/.
-            V2(Dirs(root, path), swapFree, tightest);
-            V2(Dirs(root + "/unified", path), swapFree, tightest);
+            V2(Dirs(root, path), machine, tightest);
+            V2(Dirs(root + "/unified", path), machine, tightest);
             continue;
         }
         std::istringstream names(controllers);
         std::string name;
         while (std::getline(names, name, ','))
-            if (name == "memory") V1(Dirs(root + "/memory", path), swapFree, tightest);
+            if (name == "memory") V1(Dirs(root + "/memory", path), tightest);
     }
     return tightest.Best;
 }

@@ -1,20 +1,21 @@
 #!/bin/bash
 # A release of more memory than a group may hold, in a memory control group
 # that also limits swap, with a swap file on (made here, under /var/tmp, and
-# removed at the end). The group may hold LIMIT MiB in memory and SWAP MiB
-# more in swap (v1 memory.memsw.limit_in_bytes = LIMIT + SWAP; v2
-# memory.swap.max = SWAP), while the machine's free swap is larger: a
-# release that took the machine's free swap as the group's would reach the
-# group's limit of memory and swap together, and the group's out-of-memory
-# killer would end a member. Each row runs the releaser (TryFree(2000)) in a
-# fresh group, after another member (MemoryHog) took memory there or alone,
-# and passes when nobody was killed (the group's oom_kill count unchanged,
-# every process ending with 0), the group never reached its limit of memory
-# and swap (v1 memory.memsw.failcnt unchanged, its peak below the limit; v2
-# memory.swap.events max unchanged), and the release asked for what the
-# group may really use: more than its memory alone where it may swap, no
-# more than its memory where it may not (v1 memory.swappiness 0, v2
-# memory.swap.max 0).
+# removed at the end). The group may hold LIMIT MiB in memory and, where it
+# may swap, SWAP MiB more in swap (v1 memory.memsw.limit_in_bytes = LIMIT +
+# SWAP and memory.swappiness 60 or 0; v2 memory.swap.max = SWAP or 0),
+# while the machine's free swap is larger. A release that counted swap on
+# top of the group's memory would have to push its own fresh pages out to
+# get it, faster than the kernel writes them, and the group's out-of-memory
+# killer would end it; one that took the machine's free swap as the group's
+# would reach the limit of memory and swap together. Each row runs the
+# releaser (TryFree(2000)) in a fresh group, alone or after another member
+# (MemoryHog) took memory there, and passes when nobody was killed (the
+# group's oom_kill count unchanged, every process ending with 0), the group
+# never reached its limit of memory and swap (v1 memory.memsw.failcnt
+# unchanged, its peak below the limit; v2 memory.swap.events max
+# unchanged), and the release asked for the group's memory room less the
+# reserve, swap or not.
 #
 #   release_in_swap_group.sh v1|v2 RELEASER HOG
 #
@@ -25,6 +26,9 @@ set -u
 
 version=$1 releaser=$2 hog=$3
 limit_mib=512 swap_mib=256 swapfile_mib=1024 amount=2000 reserve_mib=128
+# What the group's use can change between the script's reading and the
+# release's (the shells, the releaser's own pages), at most.
+slack_mib=32
 failed=0 FAIL_GOES_ON=1
 skip() {
     echo "skipped: $*"
@@ -167,19 +171,17 @@ row() {
     else
         asked=$((asked >> 20))
         room=$((limit_mib - used))
-        if [ "$swappable" = 1 ]; then
-            # The swap it may use counts: more than the memory left, no
-            # more than memory and swap leave less the reserve.
-            ((asked > room - reserve_mib)) || fail "asked $asked MiB: the swap the group may use was not counted (memory left $room MiB)"
-            ((asked <= room + swap_mib - reserve_mib)) || fail "asked $asked MiB, more than memory and swap leave ($((room + swap_mib)) MiB) less the reserve"
-        else
-            ((asked <= room - reserve_mib)) || fail "asked $asked MiB with no swap allowed, memory left $room MiB"
-        fi
+        # Swap never counts above the group's memory limit: what the group
+        # may hold in memory less the reserve, no more, and not much less.
+        ((asked <= room - reserve_mib)) || fail "asked $asked MiB, more than the memory left ($room MiB) less the reserve"
+        ((asked > room - reserve_mib - slack_mib)) || fail "asked $asked MiB, far less than the memory left ($room MiB) less the reserve"
         echo "$FAIL_PREFIX: group used $used MiB, release asked $asked MiB: $(sed -n 's/^[0-9]* \(commit .*\)$/\1/p' "$work/$name.release" | tail -n 1)"
     fi
     end_group
 }
 
+row swap 1 0
 row swap-and-other 1 192
 row no-swap 0 0
+row no-swap-and-other 0 192
 exit "$failed"
