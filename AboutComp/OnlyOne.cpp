@@ -6,6 +6,7 @@
 // block each other. Two copies started at the same moment can both find no
 // mark and both run: nothing locks the check.
 #include <cstdio>
+#include <string>
 
 #include "AboutComp/AboutComp.h"
 #include "vcl/Forms.h"
@@ -24,6 +25,18 @@ bool OtherCopyShown(os::WindowSearch& windows, const String& head) {
     } catch (...) {
         return true;
     }
+}
+
+// Where the marks cannot be kept at all (a folder someone else owns or may
+// write to, a full or read-only file system), the guard cannot work: the
+// copy runs, and says so once, naming the place and why, so that the user
+// is not left believing a second copy is kept out.
+void SayGuardOff(const std::string& problem) {
+    static bool said = false;
+    if (problem.empty() || said) return;
+    said = true;
+    std::fprintf(stderr, "Pelvorin: only-one-copy guard off: %s\n", problem.c_str());
+    std::fflush(stderr);
 }
 
 }  // namespace
@@ -81,7 +94,7 @@ void CheckOnlyOne(os::MarkTable& marks, os::WindowSearch& windows) {
     // The terminating copy marks itself too: its destructor deletes the mark
     // again, so the count only counts live copies.
     try {
-        marks.Add(OnlyOneAtomName);
+        if (marks.Add(OnlyOneAtomName) == 0) SayGuardOff(marks.Problem());
     } catch (...) {
     }
 }

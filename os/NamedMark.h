@@ -29,6 +29,10 @@ public:
     // a mark that is found always has a live holder. False when a holder that
     // ends without deleting its reference leaves the mark behind.
     virtual bool LiveHoldersOnly() const = 0;
+    // Why the last Find or Add could not keep marks at all, in words for
+    // the user that name the place ("/path is owned by another user");
+    // empty when it could, or when only that one name was refused.
+    virtual std::string Problem() const { return {}; }
 };
 
 // The running system's marks.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -32,6 +33,23 @@ Read ReadCount(const std::string& path, std::uint64_t& value) {
     return Read::Value;
 }
 
+// What is left below a limit: `limitFile` less `usageFile`, nothing when
+// the group is at or over it; none when the group sets no such limit, or
+// its usage cannot be read (which leaves nothing to judge by, unless
+// `unreadUsage` says what to take then).
+std::optional<std::uint64_t> Room(const std::string& dir, const char* limitFile, const char* usageFile,
+                                  std::uint64_t* limitOut = nullptr,
+                                  std::optional<std::uint64_t> unreadUsage = std::nullopt) {
+    std::uint64_t limit = 0, usage = 0;
+    if (ReadCount(dir + "/" + limitFile, limit) != Read::Value) return std::nullopt;
+    if (ReadCount(dir + "/" + usageFile, usage) != Read::Value) {
+        if (!unreadUsage) return std::nullopt;
+        usage = *unreadUsage;
+    }
+    if (limitOut) *limitOut = limit;
+    return limit > usage ? limit - usage : 0;
+}
+
 // "/a/b" -> "/a/b", "/a", "/"; the group itself first.
 std::vector<std::string> SelfAndAncestors(std::string path) {
     if (path.empty() || path[0] != '/') path = "/" + path;
@@ -47,33 +65,62 @@ std::vector<std::string> SelfAndAncestors(std::string path) {
 
 std::string Join(const std::string& dir, const std::string& group) { return group == "/" ? dir : dir + group; }
 
-// One group's limit, or false when it sets none.
-bool GroupOf(const std::string& dir, bool v2, std::uint64_t swapFree, MemoryLimit& out) {
-    std::uint64_t limit = 0, usage = 0;
-    if (ReadCount(dir + (v2 ? "/memory.max" : "/memory.limit_in_bytes"), limit) != Read::Value) return false;
-    if (ReadCount(dir + (v2 ? "/memory.current" : "/memory.usage_in_bytes"), usage) != Read::Value) return false;
-    std::uint64_t swap = swapFree;
-    if (v2) {
-        std::uint64_t swapMax = 0, swapUsed = 0;
-        if (ReadCount(dir + "/memory.swap.max", swapMax) == Read::Value) {
-            if (ReadCount(dir + "/memory.swap.current", swapUsed) != Read::Value) swapUsed = 0;
-            swap = std::min(swapFree, swapMax > swapUsed ? swapMax - swapUsed : 0);
-        }
+// The tightest of the levels seen so far.
+struct Narrowest {
+    MemoryLimit Best;
+    void Consider(std::uint64_t limit, std::uint64_t available) {
+        if (Best.Limit == 0 || available < Best.Available) Best = {limit, available};
     }
-    out.Limit = limit;
-    out.Available = (limit > usage ? limit - usage : 0) + swap;
-    return true;
+};
+
+// cgroup v2: each level's memory.max less memory.current; swap never counts
+// above it (see Tightest). The machine's figure counts its free swap, but a
+// page goes to swap only while every level of the path allows it
+// (memory.swap.max above memory.swap.current): where the least room of them
+// is below what the machine has free, the machine's memory counts with only
+// that much swap, its own reserve kept.
+void V2(const std::vector<std::string>& levels, const MemoryStatus& machine, Narrowest& out) {
+    const std::uint64_t swapFree =
+        machine.AvailPageFile > machine.AvailPhys ? machine.AvailPageFile - machine.AvailPhys : 0;
+    std::uint64_t swap = swapFree;
+    for (const std::string& dir : levels)
+        // A swap limit of 0 means no swap, whatever its use reads.
+        if (const auto room = Room(dir, "memory.swap.max", "memory.swap.current", nullptr, 0))
+            swap = std::min(swap, *room);
+    if (swap < swapFree) out.Consider(machine.TotalPhys, machine.AvailPhys + swap);
+    for (const std::string& dir : levels) {
+        std::uint64_t limit = 0;
+        if (const auto room = Room(dir, "memory.max", "memory.current", &limit)) out.Consider(limit, *room);
+    }
+}
+
+// cgroup v1: each level holds at most memory.limit_in_bytes in memory and,
+// where swap is accounted (memory.memsw.*), at most
+// memory.memsw.limit_in_bytes in memory and swap together; the tighter room
+// of the two is the level's, swap never counting above its memory limit
+// (see Tightest).
+void V1(const std::vector<std::string>& levels, Narrowest& out) {
+    for (const std::string& dir : levels) {
+        std::uint64_t memLimit = 0, memswLimit = 0;
+        const auto memory = Room(dir, "memory.limit_in_bytes", "memory.usage_in_bytes", &memLimit);
+        const auto memsw = Room(dir, "memory.memsw.limit_in_bytes", "memory.memsw.usage_in_bytes", &memswLimit);
+        if (memsw && (!memory || *memsw < *memory))
+            out.Consider(memswLimit, *memsw);
+        else if (memory)
+            out.Consider(memLimit, *memory);
+    }
+}
+
+std::vector<std::string> Dirs(const std::string& base, const std::string& path) {
+    std::vector<std::string> dirs;
+    for (const std::string& group : SelfAndAncestors(path)) dirs.push_back(Join(base, group));
+    return dirs;
 }
 
 }  // namespace
 
-MemoryLimit Tightest(const std::string& root, const std::string& procSelfCgroup, std::uint64_t swapFree) {
-    MemoryLimit tightest;
-    const auto consider = [&](const std::string& dir, bool v2) {
-        MemoryLimit group;
-        if (GroupOf(dir, v2, swapFree, group) && (tightest.Limit == 0 || group.Available < tightest.Available))
-            tightest = group;
-    };
+MemoryLimit Tightest(const std::string& root, const std::string& procSelfCgroup, const MemoryStatus& machine) {
+    Narrowest tightest;
     std::istringstream lines(procSelfCgroup);
     std::string line;
     while (std::getline(lines, line)) {
@@ -85,19 +132,16 @@ MemoryLimit Tightest(const std::string& root, const std::string& procSelfCgroup,
         const std::string path = line.substr(second + 1);
         if (controllers.empty()) {
             // v2, mounted on its own or, on hybrid systems, under unified/.
-            for (const std::string& group : SelfAndAncestors(path)) {
-                consider(Join(root, group), true);
-                consider(Join(root + "/unified", group), true);
-            }
+            V2(Dirs(root, path), machine, tightest);
+            V2(Dirs(root + "/unified", path), machine, tightest);
             continue;
         }
         std::istringstream names(controllers);
         std::string name;
         while (std::getline(names, name, ','))
-            if (name == "memory")
-                for (const std::string& group : SelfAndAncestors(path)) consider(Join(root + "/memory", group), false);
+            if (name == "memory") V1(Dirs(root + "/memory", path), tightest);
     }
-    return tightest;
+    return tightest.Best;
 }
 
 }  // namespace os::cgroup

@@ -167,9 +167,7 @@ public:
     MemoryLimit GroupLimit(const MemoryStatus& machine) override {
         char buf[8192];
         if (!ReadProcFile("/proc/self/cgroup", buf, sizeof buf)) return {};
-        const std::uint64_t swapFree =
-            machine.AvailPageFile > machine.AvailPhys ? machine.AvailPageFile - machine.AvailPhys : 0;
-        return cgroup::Tightest("/sys/fs/cgroup", buf, swapFree);
+        return cgroup::Tightest("/sys/fs/cgroup", buf, machine);
     }
 
 private:

@@ -274,17 +274,24 @@ TEST_F(NamedMarkTest, UnsafeMarkDirectoryIsRefused) {
     EXPECT_TRUE(Entries(MarkDir()).empty());
 }
 
-TEST_F(NamedMarkTest, WithoutRuntimeDirectoryAPrivateOneIsUsed) {
+// Without a runtime folder the marks go to the user's cache folder, made
+// 0700 when missing; nothing goes to a shared folder such as /tmp.
+TEST_F(NamedMarkTest, WithoutRuntimeDirectoryTheCacheFolderIsUsed) {
     unsetenv("XDG_RUNTIME_DIR");
-    const std::string name = "OnlyOneNoRuntime" + std::to_string(getpid());
+    const std::string cache = FRuntime + "/cache";
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    const std::string name = "OnlyOneNoRuntime";
     const os::MarkId id = Marks().Add(name);
-    ASSERT_NE(id, 0u);
-    const std::string dir = "/tmp/pelvorin-marks-" + std::to_string(getuid());
-    struct stat st;
-    ASSERT_EQ(lstat(dir.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_EQ(st.st_uid, getuid());
+    ASSERT_NE(id, 0u) << Marks().Problem();
+    EXPECT_EQ(Marks().Problem(), "");
+    for (const std::string& dir : {cache, cache + "/pelvorin-marks"}) {
+        struct stat st;
+        ASSERT_EQ(lstat(dir.c_str(), &st), 0) << dir;
+        EXPECT_TRUE(S_ISDIR(st.st_mode)) << dir;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << dir;
+        EXPECT_EQ(st.st_uid, getuid()) << dir;
+    }
+    EXPECT_EQ(Entries(cache + "/pelvorin-marks"), std::set<std::string>{"onlyonenoruntime"});
     {
         Holder other({name});
         other.Release();
@@ -292,6 +299,20 @@ TEST_F(NamedMarkTest, WithoutRuntimeDirectoryAPrivateOneIsUsed) {
     EXPECT_EQ(Marks().Find(name), id);
     Marks().Delete(id);
     EXPECT_EQ(Marks().Find(name), 0u);
+    unsetenv("XDG_CACHE_HOME");
+}
+
+// A place that cannot hold marks is named, with why.
+TEST_F(NamedMarkTest, UnusablePlaceIsNamed) {
+    ASSERT_EQ(mkdir(MarkDir().c_str(), 0777), 0);
+    ASSERT_EQ(chmod(MarkDir().c_str(), 0777), 0);
+    EXPECT_EQ(Marks().Add("OnlyOneNamed"), 0u);
+    EXPECT_EQ(Marks().Problem(), MarkDir() + " is open to other users (mode 0777)");
+    ASSERT_EQ(chmod(MarkDir().c_str(), 0700), 0);
+    const os::MarkId id = Marks().Add("OnlyOneNamed");
+    EXPECT_NE(id, 0u);
+    EXPECT_EQ(Marks().Problem(), "");
+    Marks().Delete(id);
 }
 
 }  // namespace

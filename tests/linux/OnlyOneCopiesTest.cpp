@@ -8,12 +8,18 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,18 +36,24 @@ using testwait::Eventually;
 class Copy {
 public:
     explicit Copy(const std::string& title) {
-        int out[2];
-        if (pipe(out) != 0) std::abort();
+        int out[2], err[2];
+        if (pipe(out) != 0 || pipe(err) != 0) std::abort();
         FPid = fork();
         if (FPid == 0) {
             dup2(out[1], 1);
+            dup2(err[1], 2);
             close(out[0]);
             close(out[1]);
+            close(err[0]);
+            close(err[1]);
             execl(ONLYONE_APP, ONLYONE_APP, title.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         close(out[1]);
+        close(err[1]);
         FOut = out[0];
+        FErr = err[0];
+        fcntl(FErr, F_SETFL, O_NONBLOCK);
         char c;
         while (read(FOut, &c, 1) == 1 && c != '\n') FLine += c;
     }
@@ -51,6 +63,15 @@ public:
             waitpid(FPid, nullptr, 0);
         }
         close(FOut);
+        close(FErr);
+    }
+    // What the copy wrote to stderr so far: the guard writes before the
+    // copy says "runs" or "ends".
+    const std::string& Errors() {
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(FErr, buf, sizeof buf)) > 0) FErrors.append(buf, static_cast<std::size_t>(n));
+        return FErrors;
     }
     // "runs", or "ends" when the guard found another copy.
     const std::string& Said() const { return FLine; }
@@ -81,7 +102,9 @@ private:
     pid_t FPid = -1;
     int FStatus = -1;
     int FOut = -1;
+    int FErr = -1;
     std::string FLine;
+    std::string FErrors;
 };
 
 class OnlyOneCopies : public ::testing::Test {
@@ -335,5 +358,279 @@ TEST_F(OnlyOneCopies, OnlyTheFirst20CharactersOfTheTitleCount) {
     ASSERT_NE(WaitForWindow(first), None);
     CloseAndWait(first);
 }
+
+std::vector<std::string> Entries(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+// Where the marks go, and what a second copy does, in healthy and hostile
+// set-ups of the folders it may use: real folders in a private temporary
+// one (R the runtime folder, C the cache folder, H the home folder), real
+// copies. Either the second copy is kept out and the first one raised, or
+// both run and each says once, on stderr, that the guard is off, naming the
+// folder and why. Folders of another user are made by chown to an unused
+// uid, which needs root; full and read-only file systems are tmpfs mounts,
+// which need the right to mount: rows that need what the test cannot do
+// are skipped, saying why.
+constexpr uid_t OtherUid = 64123;
+
+enum class Second { Refused, RunsWarned };
+
+struct Place {
+    const char* Name;
+    // Lays the folders out under the base and sets the environment; gives
+    // the folder that must hold the mark (Refused) or the text after the
+    // base that the warning names (RunsWarned).
+    std::function<std::string(const std::string& base)> Lay;
+    Second Outcome;
+    bool NeedsRoot = false;
+    bool NeedsMount = false;
+};
+
+void Dir(const std::string& path, mode_t mode) {
+    mkdir(path.c_str(), mode);
+    chmod(path.c_str(), mode);
+}
+void Other(const std::string& path) {
+    if (lchown(path.c_str(), OtherUid, OtherUid) != 0) std::abort();
+}
+void Env(const char* name, const std::string& value) {
+    if (value.empty())
+        unsetenv(name);
+    else
+        setenv(name, value.c_str(), 1);
+}
+// XDG_RUNTIME_DIR, XDG_CACHE_HOME, HOME as given ("" unsets).
+void Places(const std::string& runtime, const std::string& cache, const std::string& home) {
+    Env("XDG_RUNTIME_DIR", runtime);
+    Env("XDG_CACHE_HOME", cache);
+    Env("HOME", home);
+}
+bool Tmpfs(const std::string& at, const char* options) {
+    Dir(at, 0700);
+    return mount("tmpfs", at.c_str(), "tmpfs", 0, options) == 0;
+}
+
+const std::string Marks = "/pelvorin-marks";
+
+const Place Places_[] = {
+    {"RuntimeFolderOfTheUser",
+     [](const std::string& b) {
+         Dir(b + "/R", 0700);
+         Places(b + "/R", b + "/C", b + "/H");
+         return b + "/R" + Marks;
+     },
+     Second::Refused},
+    {"NoRuntimeFolderTheCacheFolder",
+     [](const std::string& b) {
+         Dir(b + "/C", 0700);
+         Places("", b + "/C", b + "/H");
+         return b + "/C" + Marks;
+     },
+     Second::Refused},
+    {"NoCacheFolderYetHomeCacheMade",
+     [](const std::string& b) {
+         Dir(b + "/H", 0755);
+         Places("", "", b + "/H");
+         return b + "/H/.cache" + Marks;
+     },
+     Second::Refused},
+    {"CacheFolderReadableByOthers",
+     [](const std::string& b) {
+         Dir(b + "/C", 0755);
+         Places("", b + "/C", b + "/H");
+         return b + "/C" + Marks;
+     },
+     Second::Refused},
+    {"RuntimeFolderNot0700UsesTheCache",
+     [](const std::string& b) {
+         Dir(b + "/R", 0755);
+         Dir(b + "/C", 0700);
+         Places(b + "/R", b + "/C", b + "/H");
+         return b + "/C" + Marks;
+     },
+     Second::Refused},
+    {"RuntimeFolderOfAnotherUserUsesTheCache",
+     [](const std::string& b) {
+         Dir(b + "/R", 0700);
+         Other(b + "/R");
+         Dir(b + "/C", 0700);
+         Places(b + "/R", b + "/C", b + "/H");
+         return b + "/C" + Marks;
+     },
+     Second::Refused, true},
+    {"RuntimeFolderASymlinkUsesTheCache",
+     [](const std::string& b) {
+         Dir(b + "/mine", 0700);
+         symlink((b + "/mine").c_str(), (b + "/R").c_str());
+         Dir(b + "/C", 0700);
+         Places(b + "/R", b + "/C", b + "/H");
+         return b + "/C" + Marks;
+     },
+     Second::Refused},
+    {"FullByBlocksTmpfsStillHoldsMarks",
+     [](const std::string& b) {
+         if (!Tmpfs(b + "/R", "size=16k,mode=0700")) return std::string();
+         std::ofstream(b + "/R/fill") << std::string(16384, 'x');
+         Places(b + "/R", b + "/C", b + "/H");
+         return b + "/R" + Marks;
+     },
+     Second::Refused, false, true},
+    {"MarkFolderOfAnotherUser",
+     [](const std::string& b) {
+         Dir(b + "/R", 0700);
+         Dir(b + "/R" + Marks, 0700);
+         Other(b + "/R" + Marks);
+         Places(b + "/R", b + "/C", b + "/H");
+         return "/R" + Marks + " is owned by another user";
+     },
+     Second::RunsWarned, true},
+    {"MarkFolderOpenToAll",
+     [](const std::string& b) {
+         Dir(b + "/R", 0700);
+         Dir(b + "/R" + Marks, 0777);
+         Places(b + "/R", b + "/C", b + "/H");
+         return "/R" + Marks + " is open to other users (mode 0777)";
+     },
+     Second::RunsWarned},
+    {"MarkFolderASymlinkToOnesOwn",
+     [](const std::string& b) {
+         Dir(b + "/R", 0700);
+         Dir(b + "/mine", 0700);
+         symlink((b + "/mine").c_str(), (b + "/R" + Marks).c_str());
+         Places(b + "/R", b + "/C", b + "/H");
+         return "/R" + Marks + " is a symlink";
+     },
+     Second::RunsWarned},
+    {"MarkFolderASymlinkToAnotherUsers",
+     [](const std::string& b) {
+         Dir(b + "/R", 0700);
+         Dir(b + "/theirs", 0700);
+         Other(b + "/theirs");
+         symlink((b + "/theirs").c_str(), (b + "/R" + Marks).c_str());
+         Places(b + "/R", b + "/C", b + "/H");
+         return "/R" + Marks + " is a symlink";
+     },
+     Second::RunsWarned, true},
+    {"MarkFolderARegularFile",
+     [](const std::string& b) {
+         Dir(b + "/R", 0700);
+         std::ofstream(b + "/R" + Marks) << "x";
+         Places(b + "/R", b + "/C", b + "/H");
+         return "/R" + Marks + " is not a folder";
+     },
+     Second::RunsWarned},
+    {"SymlinkWhereTheMarkGoes",
+     [](const std::string& b) {
+         Dir(b + "/R", 0700);
+         Dir(b + "/R" + Marks, 0700);
+         symlink((b + "/elsewhere").c_str(), (b + "/R" + Marks + "/onlyoneguard%20place").c_str());
+         Places(b + "/R", b + "/C", b + "/H");
+         return "/R" + Marks + "/onlyoneguard%20place is a symlink";
+     },
+     Second::RunsWarned},
+    {"FullTmpfs",
+     [](const std::string& b) {
+         if (!Tmpfs(b + "/R", "size=16k,nr_inodes=1,mode=0700")) return std::string();
+         Places(b + "/R", b + "/C", b + "/H");
+         return "/R" + Marks + ": No space left on device";
+     },
+     Second::RunsWarned, false, true},
+    {"ReadOnlyRuntimeFolder",
+     [](const std::string& b) {
+         if (!Tmpfs(b + "/R", "mode=0700") ||
+             mount(nullptr, (b + "/R").c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "mode=0700") != 0)
+             return std::string();
+         Places(b + "/R", b + "/C", b + "/H");
+         return "/R" + Marks + ": Read-only file system";
+     },
+     Second::RunsWarned, false, true},
+    {"CacheFolderOfAnotherUser",
+     [](const std::string& b) {
+         Dir(b + "/C", 0700);
+         Other(b + "/C");
+         Places("", b + "/C", b + "/H");
+         return std::string("/C is owned by another user");
+     },
+     Second::RunsWarned, true},
+    {"CacheFolderASymlink",
+     [](const std::string& b) {
+         Dir(b + "/mine", 0700);
+         symlink((b + "/mine").c_str(), (b + "/C").c_str());
+         Places("", b + "/C", b + "/H");
+         return std::string("/C is a symlink");
+     },
+     Second::RunsWarned},
+    {"CacheFolderWritableByOthers",
+     [](const std::string& b) {
+         Dir(b + "/C", 01777);
+         Places("", b + "/C", b + "/H");
+         return std::string("/C is open to other users (mode 1777)");
+     },
+     Second::RunsWarned},
+};
+
+class OnlyOneMarkPlaces : public OnlyOneCopies, public ::testing::WithParamInterface<Place> {
+protected:
+    void TearDown() override {
+        for (const char* m : {"/R"}) umount2((FRuntime + m).c_str(), MNT_DETACH);
+        Places(FRuntime, "", FHome);
+        OnlyOneCopies::TearDown();
+    }
+    std::string FHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+};
+
+TEST_P(OnlyOneMarkPlaces, SecondCopy) {
+    const Place& row = GetParam();
+    if (row.NeedsRoot && geteuid() != 0) GTEST_SKIP() << "another user's folder needs root to chown it";
+    const std::string laid = row.Lay(FRuntime);
+    if (row.NeedsMount && laid.empty()) GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    const std::string warned = "Pelvorin: only-one-copy guard off: ";
+    const auto warnings = [&](Copy& c) {
+        const std::string& text = c.Errors();
+        std::size_t n = 0;
+        for (std::size_t at = text.find(warned); at != std::string::npos; at = text.find(warned, at + 1)) ++n;
+        return n;
+    };
+
+    Copy first("Guard place");
+    ASSERT_EQ(first.Said(), "runs");
+    const Window w = WaitForWindow(first);
+    ASSERT_NE(w, None);
+    if (row.Outcome == Second::Refused) {
+        EXPECT_EQ(warnings(first), 0u) << first.Errors();
+        EXPECT_EQ(Entries(laid), std::vector<std::string>{"onlyoneguard%20place"}) << laid;
+        Copy cover("Guard place cover");
+        ASSERT_EQ(cover.Said(), "runs");
+        const Window coverWindow = WaitForWindow(cover);
+        ASSERT_TRUE(Eventually([&] { return Active() == coverWindow; }));
+        Copy second("Guard place");
+        EXPECT_EQ(second.Said(), "ends");
+        EXPECT_EQ(second.Wait(), 0);
+        EXPECT_EQ(warnings(second), 0u) << second.Errors();
+        EXPECT_TRUE(Eventually([&] { return Active() == w && Topmost() == w; })) << "the first copy was not raised";
+        CloseAndWait(cover);
+    } else {
+        const std::string line = warned + FRuntime + laid + "\n";
+        EXPECT_NE(first.Errors().find(line), std::string::npos) << first.Errors();
+        EXPECT_EQ(warnings(first), 1u) << first.Errors();
+        Copy second("Guard place");
+        EXPECT_EQ(second.Said(), "runs");
+        EXPECT_NE(second.Errors().find(line), std::string::npos) << second.Errors();
+        EXPECT_EQ(warnings(second), 1u) << second.Errors();
+        ASSERT_NE(WaitForWindow(second), None);
+        CloseAndWait(second);
+    }
+    CloseAndWait(first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, OnlyOneMarkPlaces, ::testing::ValuesIn(Places_),
+                         [](const ::testing::TestParamInfo<Place>& info) { return std::string(info.param.Name); });
 
 }  // namespace
