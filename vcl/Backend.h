@@ -28,8 +28,6 @@
 //   void   TApplication::TitleChanged()
 //   void   TApplication::RunLoop()
 //   void   TApplication::PostQuit()
-//   void   TApplication::BusyStarted()
-//   void   TApplication::BusyEnded()           delivers what the section held back
 //
 // vcl/<backend>/StdCtrls.cpp (vcl/StdCtrls.h)
 //   void   TLabel::CreatePeer()
@@ -58,6 +56,8 @@
 //   void   DeallocateHWnd(THandle)
 //   bool   PostWindowMessage(THandle, unsigned, std::uintptr_t, std::intptr_t)
 //   std::intptr_t DefaultWindowProc(THandle, const TMessage&)
+//   void   TApplication::PostRelease()       the loop runs Gate().DeliverHeld()
+//                                             ahead of what is queued later
 //
 // vcl/<backend>/Controls.cpp (vcl/Controls.h)
 //   The peers' common base (TControl::Peer for the controls with a native
@@ -86,12 +86,17 @@
 //   TEdit::TextEdited(text)       the user changed the box's text
 //   TMenuItem::Click()            the item was chosen, once the menu closed
 //   TShape::FitShape              where a square or circle goes in its bounds
-//   TApplication::Busy()          input is dropped and posted messages held
-//                                 during a busy section
+//   TApplication::Gate()          where each event arrives, the backend names
+//                                 its kind (vcl/EventGate.h) and applies the
+//                                 answer: Admit (deliver, or drop / skip),
+//                                 Post (a posted message, held during a busy
+//                                 section), RequestClose (a window's close
+//                                 request, deferred during one)
 //
 // Behaviour that is the same on every backend is portable and not part of
 // this list: hiding and closing a form (vcl/Forms.cpp), the tab order
-// (vcl/Controls.cpp), the scaling of layouts, busy sections.
+// (vcl/Controls.cpp), the scaling of layouts, busy sections and what they
+// do to each kind of event (vcl/EventGate.cpp).
 //
 // ---- Files that only some backends have ----
 //

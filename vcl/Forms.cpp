@@ -12,6 +12,7 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
 }
 
 TForm::~TForm() {
+    if (Application) Application->Gate().Forget(this);
     if (Application && Application->FMainForm == this) {
         Application->FMainForm = nullptr;
         Application->Terminate();
@@ -158,13 +159,14 @@ void TApplication::Terminate() {
     PostQuit();
 }
 
-void TApplication::BeginBusy() {
-    if (FBusy++ == 0) BusyStarted();
-}
+void TApplication::BeginBusy() { FGate.Begin(); }
 
+// The closes asked for meanwhile now, the held messages from the loop, as
+// soon as it runs again.
 void TApplication::EndBusy() {
-    if (FBusy == 0) return;
-    if (--FBusy == 0) BusyEnded();
+    if (!FGate.End()) return;
+    FGate.ReleaseCloses();
+    if (FGate.HeldCount() > 0 && !FGate.Busy()) PostRelease();
 }
 
 TBusySection::TBusySection() : FApplication(Application) {

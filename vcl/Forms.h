@@ -2,6 +2,7 @@
 #pragma once
 
 #include "vcl/Controls.h"
+#include "vcl/EventGate.h"
 
 enum class TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum class TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
@@ -156,15 +157,19 @@ public:
     // which the program acts on nothing (no timer tick, no key, click or
     // menu command, no posted message), while KeepAlive still lets the
     // system see it alive. Sections nest; the outermost end lets through
-    // what was held back (a request to close a form, posted messages).
+    // what was held back (a request to close a form, posted messages). What
+    // happens to each kind of event meanwhile is the gate's rule
+    // (vcl/EventGate.h), which every backend asks where its events arrive.
     void BeginBusy();
     void EndBusy();
-    bool Busy() const { return FBusy > 0; }
+    bool Busy() const { return FGate.Busy(); }
+    TEventGate& Gate() { return FGate; }
     // Defined by the backend; called often during a busy section (every
-    // 50-250 ms), it answers the system's liveness checks (the window manager's ping,
-    // Windows' hung-window test) and repaints what the windows already
-    // show; input that arrived meanwhile is dropped. Outside a busy section
-    // it behaves as inside one.
+    // 50-250 ms), it answers the system's liveness checks (the window
+    // manager's ping, Windows' hung-window test) and the requests of
+    // assistive technology, and repaints what the windows already show;
+    // what else arrived meanwhile goes through the gate. Outside a busy
+    // section it behaves as inside one.
     void KeepAlive();
     // Defined by the backend: the window that owns the taskbar entry (HWND,
     // or the main form's X window in the Qt build); null before there is one.
@@ -180,13 +185,14 @@ private:
     void TitleChanged();
     void RunLoop();
     void PostQuit();
-    void BusyStarted();  // the outermost section began
-    void BusyEnded();    // the outermost section ended
+    // Has the loop run Gate().DeliverHeld() ahead of the events queued
+    // after this call (vcl/<backend>/Messages.cpp).
+    void PostRelease();
 
     String FTitle;
     TForm* FMainForm = nullptr;
     bool FTerminated = false;
-    int FBusy = 0;
+    TEventGate FGate;
     Peer* FPeer = nullptr;
 };
 

@@ -82,7 +82,3 @@ void TApplication::KeepAlive() {}
 
 // The main form stands for the window that owns the taskbar entry.
 void* TApplication::Handle() { return FMainForm ? FMainForm->Handle() : nullptr; }
-
-void TApplication::BusyStarted() {}
-
-void TApplication::BusyEnded() { nullui::ReleaseHeldMessages(); }

@@ -37,10 +37,9 @@ struct Queue {
     std::map<std::uintptr_t, std::shared_ptr<Target>> Targets;
     std::uintptr_t NextId = 1;
     std::deque<std::pair<std::uintptr_t, TMessage>> Posted;
-    // Posted during a busy section (vcl/Forms.h), delivered after it.
-    std::deque<std::pair<std::uintptr_t, TMessage>> Held;
     std::map<TTimer*, Timer> Timers;
     bool QuitPosted = false;
+    bool ReleasePosted = false;  // the gate's held messages come first
 };
 
 Queue& State() {
@@ -100,6 +99,11 @@ void StopTimer(TTimer* timer) { State().Timers.erase(timer); }
 bool HandleMessages(bool wait) {
     Queue& q = State();
     if (wait && q.QuitPosted) return false;
+    if (q.ReleasePosted) {
+        q.ReleasePosted = false;
+        if (Application) Application->Gate().DeliverHeld();
+        if (wait) return true;
+    }
     if (wait && q.Posted.empty()) {
         Clock::time_point next = Clock::time_point::max();
         for (const auto& t : q.Timers)
@@ -114,8 +118,9 @@ bool HandleMessages(bool wait) {
     while (count-- > 0 && !q.Posted.empty()) {
         std::pair<std::uintptr_t, TMessage> m = q.Posted.front();
         q.Posted.pop_front();
-        if (Application && Application->Busy())
-            q.Held.push_back(m);
+        // The gate holds it during a busy section.
+        if (Application)
+            Application->Gate().Post([m] { Deliver(m.first, m.second); });
         else
             Deliver(m.first, m.second);
     }
@@ -126,13 +131,9 @@ void PostQuit() { State().QuitPosted = true; }
 
 void QuitTaken() { State().QuitPosted = false; }
 
-void ReleaseHeldMessages() {
-    Queue& q = State();
-    q.Posted.insert(q.Posted.begin(), q.Held.begin(), q.Held.end());
-    q.Held.clear();
-}
-
 }  // namespace nullui
+
+void TApplication::PostRelease() { State().ReleasePosted = true; }
 
 THandle AllocateHWnd(TWndMethod method) {
     Queue& q = State();

@@ -46,7 +46,5 @@ bool HandleMessages(bool wait);
 void PostQuit();
 // The main loop has ended: the quit request is taken.
 void QuitTaken();
-// The messages a busy section held back, first in the queue again.
-void ReleaseHeldMessages();
 
 }  // namespace nullui

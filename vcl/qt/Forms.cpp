@@ -28,59 +28,9 @@
 
 using qtbridge::ToQ;
 
-namespace {
-
-// Installed on the application for a busy section: user input is dropped
-// (the program must not act on it, neither now nor once the work is done),
-// and a form's close request waits for the end of the section. Everything
-// else, the window manager's ping and the repaints among it, goes through.
-class TBusyFilter : public QObject {
-public:
-    std::vector<QPointer<QWidget>> CloseLater;
-
-protected:
-    bool eventFilter(QObject* target, QEvent* e) override {
-        switch (e->type()) {
-            case QEvent::KeyPress:
-            case QEvent::KeyRelease:
-            case QEvent::ShortcutOverride:
-            case QEvent::Shortcut:
-            case QEvent::InputMethod:
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonRelease:
-            case QEvent::MouseButtonDblClick:
-            case QEvent::Wheel:
-            case QEvent::ContextMenu:
-            case QEvent::TouchBegin:
-            case QEvent::TouchUpdate:
-            case QEvent::TouchEnd:
-            case QEvent::TouchCancel:
-            case QEvent::TabletPress:
-            case QEvent::TabletRelease:
-            case QEvent::TabletMove:
-            case QEvent::DragEnter:
-            case QEvent::DragMove:
-            case QEvent::Drop:
-                return true;
-            case QEvent::Close: {
-                auto* w = qobject_cast<QWidget*>(target);
-                if (!w || !w->isWindow()) return false;
-                e->ignore();
-                if (std::find(CloseLater.begin(), CloseLater.end(), w) == CloseLater.end()) CloseLater.emplace_back(w);
-                return true;
-            }
-            default:
-                return false;
-        }
-    }
-};
-
-}  // namespace
-
 struct TApplication::Peer {
     QApplication* Owned = nullptr;  // null when the QApplication is someone else's
     int Argc = 0;
-    std::unique_ptr<TBusyFilter> Busy;  // while a busy section runs
 };
 
 namespace {
@@ -120,6 +70,7 @@ class TFormPeer : public TControl::Peer {
 
 public:
     explicit TFormPeer(TForm* form) : FForm(form), FWidget(new TFormWidget(this)) {
+        qtbridge::GateInput(FWidget);
         FWidget->setAutoFillBackground(true);
         ApplyFlags();
         ApplySize();
@@ -373,10 +324,14 @@ void TFormWidget::keyPressEvent(QKeyEvent* e) {
 }
 
 // The window's close box (or QWidget::close): the library decides what
-// closing does (TForm::Close), and hides the window itself where it goes.
+// closing does (TForm::Close, through the gate: during a busy section once
+// it ends), and hides the window itself where it goes.
 void TFormWidget::closeEvent(QCloseEvent* e) {
     e->ignore();
-    FPeer->Form()->Close();
+    if (Application)
+        Application->Gate().RequestClose(FPeer->Form());
+    else
+        FPeer->Form()->Close();
 }
 
 // Tab and Shift+Tab on any control of the form: the focus goes round the
@@ -580,26 +535,10 @@ void* TApplication::Handle() {
     return reinterpret_cast<void*>(w->winId());
 }
 
-void TApplication::BusyStarted() {
-    if (!FPeer) FPeer = new Peer;
-    if (!FPeer->Busy) FPeer->Busy = std::make_unique<TBusyFilter>();
-    if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(FPeer->Busy.get());
-}
-
-void TApplication::BusyEnded() {
-    if (!FPeer || !FPeer->Busy) return;
-    std::unique_ptr<TBusyFilter> filter = std::move(FPeer->Busy);
-    if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(filter.get());
-    // What was held back, in the order it came: the close requests, then the
-    // messages posted to the hidden windows (queued ahead of any newer event).
-    for (const QPointer<QWidget>& w : filter->CloseLater)
-        if (w) w->close();
-    qtbridge::ReleaseHeldMessages();
-}
-
-// Qt answers the window manager's _NET_WM_PING and repaints exposed windows
-// as it handles the window system's events; the busy section's filter drops
-// the input among them and the timers skip their ticks. Not a nested event
+// Qt answers the window manager's _NET_WM_PING, repaints exposed windows and
+// answers the accessibility bus's requests (D-Bus, among the posted events)
+// as it handles the window system's events; the gate drops the input among
+// them at the widgets and the timers skip their ticks. Not a nested event
 // loop: QCoreApplication::exit would end it as well as the main one.
 void TApplication::KeepAlive() {
     if (!QCoreApplication::instance()) return;

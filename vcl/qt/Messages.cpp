@@ -24,6 +24,8 @@ struct Target {
 };
 
 const QEvent::Type PostedMessageType = static_cast<QEvent::Type>(QEvent::registerEventType());
+// The gate's held messages, handed on (TApplication::PostRelease).
+const QEvent::Type ReleaseType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 class TPostedMessage : public QEvent {
 public:
@@ -46,8 +48,6 @@ struct Peer {
     std::map<std::uintptr_t, std::shared_ptr<Target>> Targets;
     std::uintptr_t NextId = 1;
     std::unique_ptr<TDispatcher> Dispatch;
-    // Posted during a busy section (vcl/Forms.h), delivered after it.
-    std::vector<std::pair<std::uintptr_t, TMessage>> Held;
 
     void Deliver(std::uintptr_t id, TMessage& m) {
         auto it = Targets.find(id);
@@ -63,13 +63,23 @@ struct Peer {
 };
 
 bool TDispatcher::event(QEvent* e) {
-    if (e->type() != PostedMessageType) return QObject::event(e);
-    auto* pm = static_cast<TPostedMessage*>(e);
-    if (Application && Application->Busy()) {
-        State().Held.emplace_back(pm->Id, pm->Message);
+    if (e->type() == ReleaseType) {
+        if (Application) Application->Gate().DeliverHeld();
         return true;
     }
-    State().Deliver(pm->Id, pm->Message);
+    if (e->type() != PostedMessageType) return QObject::event(e);
+    auto* pm = static_cast<TPostedMessage*>(e);
+    // The gate holds it during a busy section.
+    const std::uintptr_t id = pm->Id;
+    const TMessage message = pm->Message;
+    auto deliver = [id, message] {
+        TMessage m = message;
+        State().Deliver(id, m);
+    };
+    if (Application)
+        Application->Gate().Post(deliver);
+    else
+        deliver();
     return true;
 }
 
@@ -82,16 +92,6 @@ Peer& State() {
 std::uintptr_t IdOf(THandle wnd) { return reinterpret_cast<std::uintptr_t>(wnd); }
 
 }  // namespace
-
-// Posted again ahead of the normal-priority events queued meanwhile, which
-// were posted after them.
-void qtbridge::ReleaseHeldMessages() {
-    Peer& s = State();
-    std::vector<std::pair<std::uintptr_t, TMessage>> held;
-    held.swap(s.Held);
-    for (const auto& m : held)
-        QCoreApplication::postEvent(s.Dispatch.get(), new TPostedMessage(m.first, m.second), Qt::HighEventPriority);
-}
 
 THandle AllocateHWnd(TWndMethod method) {
     Peer& s = State();
@@ -114,3 +114,9 @@ bool PostWindowMessage(THandle wnd, unsigned msg, std::uintptr_t wParam, std::in
 }
 
 std::intptr_t DefaultWindowProc(THandle, const TMessage&) { return 0; }
+
+// Ahead of the normal-priority events queued meanwhile, which came after.
+void TApplication::PostRelease() {
+    if (QCoreApplication::instance())
+        QCoreApplication::postEvent(State().Dispatch.get(), new QEvent(ReleaseType), Qt::HighEventPriority);
+}

@@ -56,9 +56,14 @@ void SetX11IconName(QWidget* window, const String& name);
 // of a top-level window whose size is fixed; does nothing off X11.
 void SetX11FixedFrame(QWidget* window);
 
-// Delivers the messages posted to hidden windows (vcl/Messages.h) that a
-// busy section held back, in order and before those posted since.
-void ReleaseHeldMessages();
+// Installed on every widget of the library's controls and forms: the
+// input that reaches them goes through the event gate (vcl/EventGate.h).
+// On the widgets, not on the application: the application's filters see a
+// key first, the accessibility bridge's among them, which hands every key
+// to the screen reader's keystroke listeners before the program has it,
+// during a busy section too; its copy of a key no listener took then comes
+// here and is dropped.
+void GateInput(QWidget* widget);
 
 // The program's icon with every image of its .ico, from the resources.
 QIcon ProgramIcon();

@@ -259,7 +259,10 @@ struct TFormPeer : win32::TContainerPeer {
                 }
                 return 0;
             case WM_CLOSE:
-                FForm->Close();
+                // The close box, Alt+F4, the window manager or another
+                // program: through the gate, which defers it during a busy
+                // section.
+                Application->Gate().RequestClose(FForm);
                 return 0;
             case WM_KEYDOWN:
                 // The focus is on the form itself (after the focused box was
@@ -399,7 +402,10 @@ LRESULT CALLBACK ApplicationProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
             }
             return 0;
         case WM_CLOSE:
-            if (Application && Application->MainForm()) Application->MainForm()->Close();
+            if (Application && Application->MainForm()) Application->Gate().RequestClose(Application->MainForm());
+            return 0;
+        case win32::WM_RELEASEHELD:
+            if (Application) Application->Gate().DeliverHeld();
             return 0;
     }
     return DefWindowProcA(wnd, msg, wp, lp);
@@ -547,24 +553,66 @@ void TApplication::ProcessMessages() {
 }
 
 // Windows calls a window hung when its thread has not retrieved a message
-// for 5 s. Here the thread retrieves them without acting on any: the
-// keyboard and mouse messages queued meanwhile are taken off and dropped,
-// the windows repaint what they show, and the last PeekMessage leaves the
-// rest (timer ticks, posted messages, a click on the frame) queued for when
-// the work is done. Messages sent by other threads are handled inside
-// PeekMessage, as always.
+// for 5 s. Here the thread retrieves the messages queued now and gives each
+// to the gate (vcl/EventGate.h) by its kind: the keyboard and mouse messages
+// are taken off and dropped (a screen reader's keyboard hook sees each key as
+// it is taken), the timers' ticks skipped, the windows repaint what they
+// show; a close request (the close box, the window manager's close, a
+// WM_CLOSE) is deferred by the window's own procedure; the hidden windows
+// (the application's, the message windows, the notification icon's) are
+// given theirs, and their procedures ask the gate in turn. What else was
+// posted to a form or a control stays queued, in order, for when the work is
+// done. Messages sent by other threads (WM_GETOBJECT for a screen reader, a
+// WM_CLOSE) are handled inside PeekMessage, as always.
 void TApplication::KeepAlive() {
+    BeginBusy();
+    std::vector<MSG> later;
+    bool quit = false;
+    WPARAM quitCode = 0;
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+    // A window whose painting does not validate it is painted again at
+    // once: a bounded number of rounds.
+    int paints = 0;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            quit = true;
+            quitCode = msg.wParam;
+            break;
+        }
+        if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) {
+            if (!FGate.Admit(TEventKind::Key)) continue;
+        } else if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) {
+            if (!FGate.Admit(TEventKind::Pointer)) continue;
+        } else if (msg.message >= WM_NCMOUSEMOVE && msg.message <= WM_NCXBUTTONDBLCLK) {
+            // The frame's close box, clicked: a close request.
+            if (msg.message == WM_NCLBUTTONUP && msg.wParam == HTCLOSE) {
+                HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+                auto* peer =
+                    dynamic_cast<TFormPeer*>(static_cast<win32::TControlPeer*>(GetPropA(root, win32::PeerProp)));
+                if (peer) FGate.RequestClose(peer->FForm);
+                continue;
+            }
+            if (!FGate.Admit(TEventKind::Pointer)) continue;
+        } else if (msg.message == WM_TIMER) {
+            if (!FGate.Admit(TEventKind::Tick)) continue;
+        } else if (msg.message == WM_PAINT) {
+            if (++paints > 32) break;
+        } else if (msg.hwnd && GetPropA(msg.hwnd, win32::PeerProp) && msg.message != WM_CLOSE &&
+                   msg.message != WM_SYSCOMMAND) {
+            later.push_back(msg);
+            continue;
+        } else if (!msg.hwnd) {
+            later.push_back(msg);
+            continue;
+        }
+        win32::Dispatch(msg);
     }
-    while (PeekMessageA(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+    for (const MSG& m : later) {
+        if (m.hwnd)
+            PostMessageA(m.hwnd, m.message, m.wParam, m.lParam);
+        else
+            PostThreadMessageA(GetCurrentThreadId(), m.message, m.wParam, m.lParam);
     }
-    // A window whose painting does not validate it stays in the queue: a
-    // bounded number of rounds.
-    for (int i = 0; i < 32 && PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i) DispatchMessageA(&msg);
-    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    if (quit) PostQuitMessage(static_cast<int>(quitCode));
+    EndBusy();
 }
-
-void TApplication::BusyStarted() {}
-
-void TApplication::BusyEnded() {}

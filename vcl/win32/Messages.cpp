@@ -8,6 +8,9 @@
 
 #include <windows.h>
 
+#include "vcl/Forms.h"
+#include "vcl/win32/Private.h"
+
 namespace {
 
 struct Target {
@@ -18,9 +21,7 @@ struct Target {
 
 const char* const ClassName = "PelvorinMessageWindow";
 
-LRESULT CALLBACK MessageWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto* target = reinterpret_cast<Target*>(GetWindowLongPtrA(wnd, GWLP_USERDATA));
-    if (!target) return DefWindowProcA(wnd, msg, wParam, lParam);
+LRESULT Call(Target* target, UINT msg, WPARAM wParam, LPARAM lParam) {
     TMessage m;
     m.Msg = msg;
     m.WParam = wParam;
@@ -36,6 +37,22 @@ LRESULT CALLBACK MessageWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam
     // nothing runs on it any more.
     if (--target->Depth == 0 && target->Dead) delete target;
     return m.Result;
+}
+
+LRESULT CALLBACK MessageWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* target = reinterpret_cast<Target*>(GetWindowLongPtrA(wnd, GWLP_USERDATA));
+    if (!target) return DefWindowProcA(wnd, msg, wParam, lParam);
+    // The program's own messages come here posted (PostWindowMessage): the
+    // gate holds them during a busy section. The system's go through.
+    if (msg >= FirstPrivateMessage && Application) {
+        // Now or later, to the window's method then, if it still has one.
+        Application->Gate().Post([wnd, msg, wParam, lParam] {
+            if (auto* t = reinterpret_cast<Target*>(GetWindowLongPtrA(wnd, GWLP_USERDATA)))
+                Call(t, msg, wParam, lParam);
+        });
+        return 0;
+    }
+    return Call(target, msg, wParam, lParam);
 }
 
 bool RegisterOnce() {
@@ -81,3 +98,5 @@ bool PostWindowMessage(THandle wnd, unsigned msg, std::uintptr_t wParam, std::in
 std::intptr_t DefaultWindowProc(THandle wnd, const TMessage& m) {
     return DefWindowProcA(static_cast<HWND>(wnd), m.Msg, m.WParam, m.LParam);
 }
+
+void TApplication::PostRelease() { PostMessageA(static_cast<HWND>(Handle()), win32::WM_RELEASEHELD, 0, 0); }

@@ -23,6 +23,9 @@ HINSTANCE Instance();
 // so a parent finds the peer behind WM_COMMAND and WM_CTLCOLOR* (the EDIT
 // class is not ours, so its window data cannot hold it).
 constexpr const char* PeerProp = "PelvorinPeer";
+// Posted to the application window: the event gate's held messages are
+// handed on (TApplication::PostRelease).
+constexpr UINT WM_RELEASEHELD = WM_APP + 0x100;
 COLORREF Rgb(TColor color);
 HFONT MakeFont(const TFont& font);
 // The program's icon from its resources, or the system's default icon.
