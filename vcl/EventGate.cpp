@@ -49,7 +49,9 @@ void TEventGate::RequestClose(TForm* form) {
     if (std::find(FCloses.begin(), FCloses.end(), form) == FCloses.end()) FCloses.push_back(form);
 }
 
-void TEventGate::Forget(TForm* form) { FCloses.erase(std::remove(FCloses.begin(), FCloses.end(), form), FCloses.end()); }
+void TEventGate::Forget(TForm* form) {
+    FCloses.erase(std::remove(FCloses.begin(), FCloses.end(), form), FCloses.end());
+}
 
 bool TEventGate::End() {
     if (FDepth == 0) return false;

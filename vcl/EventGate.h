@@ -27,16 +27,16 @@
 class TForm;
 
 enum class TEventKind {
-    Key,          // a key went down or up, a character or input method text
-    Pointer,      // a mouse button, the wheel, touch or a drag over a control
-    ContextMenu,  // a request for the context menu (right click, Menu key)
-    MenuCommand,  // a menu item was chosen
-    TrayClick,    // a click or double click on the notification icon
-    Posted,       // a message posted to a hidden window
-    Tick,         // a timer's interval passed
-    Close,        // a window was asked to close
-    Paint,        // a window must draw what it shows
-    Liveness,     // the window manager's ping, the system's hung-window test
+    Key,            // a key went down or up, a character or input method text
+    Pointer,        // a mouse button, the wheel, touch or a drag over a control
+    ContextMenu,    // a request for the context menu (right click, Menu key)
+    MenuCommand,    // a menu item was chosen
+    TrayClick,      // a click or double click on the notification icon
+    Posted,         // a message posted to a hidden window
+    Tick,           // a timer's interval passed
+    Close,          // a window was asked to close
+    Paint,          // a window must draw what it shows
+    Liveness,       // the window manager's ping, the system's hung-window test
     Accessibility,  // a request of a screen reader or other assistive technology
     Other,
 };

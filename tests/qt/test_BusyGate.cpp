@@ -169,7 +169,8 @@ private slots:
         }
         PostWindowMessage(wnd, FirstPrivateMessage + 3, 0, 0);
         QTRY_COMPARE(got.size(), std::size_t{3});
-        QCOMPARE(got, (std::vector<unsigned>{FirstPrivateMessage + 1, FirstPrivateMessage + 2, FirstPrivateMessage + 3}));
+        QCOMPARE(got,
+                 (std::vector<unsigned>{FirstPrivateMessage + 1, FirstPrivateMessage + 2, FirstPrivateMessage + 3}));
         DeallocateHWnd(wnd);
     }
 
