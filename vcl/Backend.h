@@ -17,7 +17,8 @@
 //   int    TForm::ScreenPixelsPerInch() const
 //   void   TForm::Show()
 //   void   TForm::ShowNoActivate()
-//   TModalResult TForm::ShowModal()            sets FModal while its loop runs
+//   void   TForm::BeginModal()                 before a modal form is shown
+//   void   TForm::EndModal()                   before it is hidden
 //   struct TApplication::Peer
 //          TApplication::~TApplication()       frees the forms, then the platform
 //   void   TApplication::InitializePlatform(int, char**)  called by Initialize
@@ -28,6 +29,8 @@
 //   void   TApplication::TitleChanged()
 //   void   TApplication::RunLoop()
 //   void   TApplication::PostQuit()
+//   bool   TApplication::HandleMessage()       waits for a message and handles
+//                                             it (the modal loop's step)
 //
 // vcl/<backend>/StdCtrls.cpp (vcl/StdCtrls.h)
 //   void   TLabel::CreatePeer()
@@ -94,7 +97,8 @@
 //                                 request, deferred during one)
 //
 // Behaviour that is the same on every backend is portable and not part of
-// this list: hiding and closing a form (vcl/Forms.cpp), the tab order
+// this list: hiding and closing a form, the modal loop and its quit rule
+// (vcl/Forms.cpp), the tab order
 // (vcl/Controls.cpp), the scaling of layouts, busy sections and what they
 // do to each kind of event (vcl/EventGate.cpp).
 //

@@ -104,6 +104,24 @@ void TForm::Close() {
     Hide();
 }
 
+TModalResult TForm::ShowModal() {
+    SetModalResult(mrNone);
+    BeginModal();
+    FModal = true;
+    Show();
+    const bool quitBefore = Application && Application->Terminated();
+    while (ModalResult() == mrNone) {
+        if (Application && !quitBefore && Application->Terminated()) break;
+        if (!Application || !Application->HandleMessage()) break;
+    }
+    // Ended by a quit request, or by nothing left that could close it.
+    if (ModalResult() == mrNone) SetModalResult(mrCancel);
+    FModal = false;
+    EndModal();
+    Hide();
+    return ModalResult();
+}
+
 void TForm::Activate() {
     if (FActivated) return;
     FActivated = true;

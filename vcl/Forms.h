@@ -78,9 +78,12 @@ public:
     // main form ends the application; any other form is hidden (the classic
     // library's caHide) and shows again on the next Show.
     void Close();
-    // Defined by the backend: shows the form modally over the application's
-    // other forms and returns once it is closed; the message loop keeps
-    // running meanwhile, and ending the application ends the box.
+    // Shows the form modally over the application's other forms and returns
+    // once it is closed; the application's messages keep being handled
+    // meanwhile. A quit request (Terminate) that comes while the box is
+    // open ends the box with mrCancel, and then the main loop; one made
+    // before the box opened is left to the main loop, and the box runs
+    // until it is closed.
     TModalResult ShowModal();
     TModalResult ModalResult() const { return FModalResult; }
     void SetModalResult(TModalResult v) { FModalResult = v; }
@@ -107,7 +110,13 @@ protected:
     // window is on.
     int ScreenPixelsPerInch() const;
     void VisibleChanging(bool visible) override;
-    // Set by the backend's ShowModal while its modal loop runs.
+    // Defined by the backend: the form becomes modal before it is shown (the
+    // application's other windows take no input), and stops being modal
+    // before it is hidden (they take it again, and the activation goes back
+    // to the window the box was opened from).
+    void BeginModal();
+    void EndModal();
+    // Set by ShowModal while its loop runs.
     bool FModal = false;
 
 private:
@@ -185,6 +194,12 @@ private:
     void TitleChanged();
     void RunLoop();
     void PostQuit();
+    // Defined by the backend: waits for the next message and handles it
+    // (several, where the toolkit handles them in batches); a quit request
+    // taken off the queue sets Terminated and stays for the main loop.
+    // False when no message can ever come (nothing runs that could post
+    // one).
+    bool HandleMessage();
     // Has the loop run Gate().DeliverHeld() ahead of the events queued
     // after this call (vcl/<backend>/Messages.cpp).
     void PostRelease();

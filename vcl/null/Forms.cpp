@@ -39,20 +39,10 @@ void TForm::Show() {
 
 void TForm::ShowNoActivate() { SetVisible(true); }
 
-// Nobody can click the close box here: the box ends when the program
-// closes it, when the application is asked to end, or, as cancelled, once
-// nothing could close it any more (no timer runs, no message waits).
-TModalResult TForm::ShowModal() {
-    SetModalResult(mrNone);
-    FModal = true;
-    Show();
-    while (ModalResult() == mrNone && nullui::HandleMessages(true)) {
-    }
-    FModal = false;
-    if (ModalResult() == mrNone) SetModalResult(mrCancel);
-    Hide();
-    return ModalResult();
-}
+// Nothing to make modal: no other window takes input here.
+void TForm::BeginModal() {}
+
+void TForm::EndModal() {}
 
 TApplication::~TApplication() {
     DestroyComponents();
@@ -74,6 +64,12 @@ void TApplication::RunLoop() {
 }
 
 void TApplication::PostQuit() { nullui::PostQuit(); }
+
+// Nobody can click a close box here: a modal box ends when the program
+// closes it, when the application is asked to end, or, as cancelled, once
+// nothing could close it any more (no timer runs, no message waits). A quit
+// request waiting does not stop the box's messages.
+bool TApplication::HandleMessage() { return nullui::HandleMessages(true, true); }
 
 void TApplication::ProcessMessages() { nullui::HandleMessages(false); }
 

@@ -96,9 +96,9 @@ void StartTimer(TTimer* timer, unsigned ms) {
 
 void StopTimer(TTimer* timer) { State().Timers.erase(timer); }
 
-bool HandleMessages(bool wait) {
+bool HandleMessages(bool wait, bool pastQuit) {
     Queue& q = State();
-    if (wait && q.QuitPosted) return false;
+    if (wait && q.QuitPosted && !pastQuit) return false;
     if (q.ReleasePosted) {
         q.ReleasePosted = false;
         if (Application) Application->Gate().DeliverHeld();

@@ -42,7 +42,8 @@ void StopTimer(TTimer* timer);
 // wait: false, with nothing run, while a quit request waits (PostQuit), or
 // when nothing is due and nothing ever will be (no timer runs and no
 // message waits).
-bool HandleMessages(bool wait);
+// `pastQuit` runs the queue while a quit request waits as well.
+bool HandleMessages(bool wait, bool pastQuit = false);
 void PostQuit();
 // The main loop has ended: the quit request is taken.
 void QuitTaken();

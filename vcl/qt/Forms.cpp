@@ -417,11 +417,11 @@ void TForm::ShowNoActivate() {
     SetVisible(true);
 }
 
-TModalResult TForm::ShowModal() {
+// Application modality: the other windows take no input meanwhile.
+void TForm::BeginModal() {
     TFormPeer* peer = FormPeer(this);
-    if (!peer || !peer->Widget()) return mrCancel;
+    if (!peer || !peer->Widget()) return;
     QWidget* w = peer->Widget();
-    SetModalResult(mrNone);
     w->setWindowModality(Qt::ApplicationModal);
     // A box over the main form belongs to it: transient for its window
     // (WM_TRANSIENT_FOR), so that taskbars give it no entry of its own. Qt
@@ -434,22 +434,16 @@ TModalResult TForm::ShowModal() {
             w->setParent(owner, w->windowFlags());
         }
     }
-    FModal = true;
-    Show();
-    // Until Close (or the close box) sets a result; a quit request ends the
-    // box too, and stays with the main loop (QCoreApplication::exit ends
-    // it as soon as it runs again).
-    const bool terminatedBefore = Application && Application->Terminated();
-    while (ModalResult() == mrNone) {
-        if (!terminatedBefore && Application && Application->Terminated())
-            SetModalResult(mrCancel);
-        else
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    FModal = false;
-    Hide();
-    w->setWindowModality(Qt::NonModal);
-    return ModalResult();
+}
+
+// Hidden first: Qt lets the other windows take input again when a modal
+// window is hidden, not when its modality changes (the form's Hide that
+// follows finds the window hidden).
+void TForm::EndModal() {
+    TFormPeer* peer = FormPeer(this);
+    if (!peer || !peer->Widget()) return;
+    peer->Widget()->hide();
+    peer->Widget()->setWindowModality(Qt::NonModal);
 }
 
 TApplication::~TApplication() {
@@ -522,6 +516,14 @@ void TApplication::RunLoop() {
 
 void TApplication::PostQuit() {
     if (QCoreApplication::instance()) QCoreApplication::exit(0);
+}
+
+// QCoreApplication::exit wakes a wait here as well, and the main loop's
+// exec ends as soon as it runs again.
+bool TApplication::HandleMessage() {
+    if (!QCoreApplication::instance()) return false;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return true;
 }
 
 void TApplication::ProcessMessages() {

@@ -66,7 +66,13 @@ void AdjustWindowRectForDpi(RECT& rect, DWORD style, DWORD exStyle, UINT dpi) {
     AdjustWindowRectEx(&rect, style, FALSE, exStyle);
 }
 
+// Escape goes to the form's key rule (it closes a modal box, as the Cancel
+// of a dialog box does), whichever of the form's windows has the focus;
+// taken before it is translated, so that no Escape character follows.
+bool EscapeTaken(const MSG& msg);
+
 void Dispatch(const MSG& msg) {
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE && EscapeTaken(msg)) return;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
 }
@@ -323,6 +329,7 @@ struct TFormPeer : win32::TContainerPeer {
 
     TForm* FForm;
     HWND FSavedFocus = nullptr;
+    std::vector<HWND> FDisabled;  // what BeginModal disabled
     bool FShownOnce = false;
     bool FFocusedOnce = false;
     bool FSyncing = false;
@@ -415,6 +422,18 @@ LRESULT CALLBACK ApplicationProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 void TForm::CreatePeer() { FPeer = new TFormPeer(this); }
 
+bool win32::EscapeTaken(const MSG& msg) {
+    HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+    auto* peer =
+        root ? dynamic_cast<TFormPeer*>(static_cast<win32::TControlPeer*>(GetPropA(root, win32::PeerProp))) : nullptr;
+    if (!peer) return false;
+    TShiftState shift;
+    if (GetKeyState(VK_SHIFT) < 0) shift << TShiftKey::ssShift;
+    if (GetKeyState(VK_MENU) < 0) shift << TShiftKey::ssAlt;
+    if (GetKeyState(VK_CONTROL) < 0) shift << TShiftKey::ssCtrl;
+    return peer->FForm->KeyDown(VK_ESCAPE, shift);
+}
+
 void win32::FocusNextControl(HWND from, bool forward) {
     HWND root = GetAncestor(from, GA_ROOT);
     auto* peer = dynamic_cast<TFormPeer*>(static_cast<win32::TControlPeer*>(GetPropA(root, win32::PeerProp)));
@@ -457,46 +476,24 @@ void TForm::ShowNoActivate() {
     Show();
 }
 
-TModalResult TForm::ShowModal() {
+// The application's other windows take no input meanwhile.
+void TForm::BeginModal() {
     TFormPeer* peer = FormPeerOf(this);
-    if (!peer) return mrCancel;
-    SetModalResult(mrNone);
-    // The application's other windows take no input meanwhile.
+    if (!peer) return;
+    peer->FDisabled.clear();
+    EnumThreadWindows(GetCurrentThreadId(), CollectEnabled, reinterpret_cast<LPARAM>(&peer->FDisabled));
+    for (HWND wnd : peer->FDisabled) EnableWindow(wnd, FALSE);
+}
+
+// Enabled before the box hides, so that the activation goes back to the
+// window the box was opened from and not to another program.
+void TForm::EndModal() {
+    TFormPeer* peer = FormPeerOf(this);
+    if (!peer) return;
     std::vector<HWND> disabled;
-    EnumThreadWindows(GetCurrentThreadId(), CollectEnabled, reinterpret_cast<LPARAM>(&disabled));
-    for (HWND wnd : disabled) EnableWindow(wnd, FALSE);
-    FModal = true;
-    Show();
-    MSG msg;
-    while (ModalResult() == mrNone) {
-        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-        if (got == 0 || got == -1) {
-            // Ending the application also ends the box; the main loop sees
-            // the quit request once more.
-            Application->Terminate();
-            if (ModalResult() == mrNone) SetModalResult(mrCancel);
-            break;
-        }
-        // Escape goes to the form's key rule (it closes the box, as the
-        // Cancel of a dialog box does). Taken before it is translated, so
-        // that no Escape character follows.
-        if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE &&
-            (msg.hwnd == peer->FWnd || IsChild(peer->FWnd, msg.hwnd))) {
-            TShiftState shift;
-            if (GetKeyState(VK_SHIFT) < 0) shift << TShiftKey::ssShift;
-            if (GetKeyState(VK_MENU) < 0) shift << TShiftKey::ssAlt;
-            if (GetKeyState(VK_CONTROL) < 0) shift << TShiftKey::ssCtrl;
-            if (KeyDown(VK_ESCAPE, shift)) continue;
-        }
-        win32::Dispatch(msg);
-    }
-    FModal = false;
-    // Enabled before the box hides, so that the activation goes back to
-    // the window the box was opened from and not to another program.
+    disabled.swap(peer->FDisabled);
     for (HWND wnd : disabled)
         if (IsWindow(wnd)) EnableWindow(wnd, TRUE);
-    Hide();
-    return ModalResult();
 }
 
 TApplication::~TApplication() {
@@ -538,6 +535,22 @@ void TApplication::RunLoop() {
 }
 
 void TApplication::PostQuit() { PostQuitMessage(0); }
+
+// A quit request taken here is the main loop's: it ends at once when it
+// starts again.
+bool TApplication::HandleMessage() {
+    MSG msg;
+    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got == -1) return false;
+    if (got == 0) {
+        Handle();
+        FPeer->QuitSeen = true;
+        FTerminated = true;
+        return true;
+    }
+    win32::Dispatch(msg);
+    return true;
+}
 
 void TApplication::ProcessMessages() {
     MSG msg;
