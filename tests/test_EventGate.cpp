@@ -62,7 +62,7 @@ protected:
     }
     ~EventGate() override {
         DeallocateHWnd(wnd);
-        Application->Gate().Reset();
+        Application->ResetState();
     }
     // Runs the backend's queue until `count` messages have come, or a while.
     void PumpFor(std::size_t count) {

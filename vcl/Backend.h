@@ -7,7 +7,10 @@
 // (PELVORIN_UI): vcl/win32 (the Win32 API), vcl/qt (Qt 6 Widgets on X11)
 // and vcl/null (no window system, for the portable tests). Each defines all
 // of the list below, in files named after the portable header they serve,
-// and keeps its native state behind the portable classes' Peer pointers.
+// and keeps its native state behind the portable classes' Peer pointers:
+// a control's in its own peer, the rest in the application's
+// (TApplication::Peer, reached through Application->State()). No backend
+// file keeps state of its own in a static variable.
 //
 // ---- Defined by the backend ----
 //
@@ -19,7 +22,10 @@
 //   void   TForm::ShowNoActivate()
 //   void   TForm::BeginModal()                 before a modal form is shown
 //   void   TForm::EndModal()                   before it is hidden
-//   struct TApplication::Peer
+//   struct TApplication::Peer                  all the backend's state, in
+//                                               vcl/<backend>/Private.h
+//   TApplication::Peer& TApplication::State()  the one accessor to it
+//   void   TApplication::ResetState()          a test's reset point
 //          TApplication::~TApplication()       frees the forms, then the platform
 //   void   TApplication::InitializePlatform(int, char**)  called by Initialize
 //   void*  TApplication::Handle()              the taskbar entry's window

@@ -184,7 +184,15 @@ public:
     // or the main form's X window in the Qt build); null before there is one.
     void* Handle();
 
+    // Defined by the backend: all its state (the toolkit's application,
+    // the hidden windows and their queue, ...), made when first asked for;
+    // the backend's files reach it through this one accessor.
     struct Peer;
+    Peer& State();
+    // Defined by the backend: forgets what the program's objects left in the
+    // backend and the gate (queued and held messages, hidden windows, a
+    // deferred close), for a test's next case.
+    void ResetState();
 
 private:
     friend class TForm;  // a main form destroyed early stops being the main form

@@ -79,7 +79,7 @@ private slots:
 
     void cleanup() {
         form.reset();
-        Application->Gate().Reset();
+        Application->ResetState();
     }
 
     // Typed during the section: dropped, then and afterwards; the same key

@@ -6,8 +6,6 @@
 
 #include "vcl/null/Private.h"
 
-struct TApplication::Peer {};
-
 namespace {
 
 bool FocusIsOn(const TForm* form) {
@@ -49,9 +47,21 @@ TApplication::~TApplication() {
     delete FPeer;
 }
 
-void TApplication::InitializePlatform(int, char**) {
+void TApplication::InitializePlatform(int, char**) { State(); }
+
+TApplication::Peer& TApplication::State() {
     if (!FPeer) FPeer = new Peer;
+    return *FPeer;
 }
+
+// The messages and timers queued, the windows and the focus: what a case
+// left behind.
+void TApplication::ResetState() {
+    FGate.Reset();
+    if (FPeer) *FPeer = Peer();
+}
+
+TApplication::Peer& nullui::State() { return Application->State(); }
 
 void TApplication::FormCreated(TForm*) {}
 

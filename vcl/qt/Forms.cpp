@@ -28,11 +28,6 @@
 
 using qtbridge::ToQ;
 
-struct TApplication::Peer {
-    QApplication* Owned = nullptr;  // null when the QApplication is someone else's
-    int Argc = 0;
-};
-
 namespace {
 
 class TFormPeer;
@@ -447,17 +442,29 @@ void TForm::EndModal() {
 }
 
 TApplication::~TApplication() {
-    // The forms' widgets go before the QApplication they live in.
+    // The forms' widgets and the message windows go before the QApplication
+    // they live in.
     DestroyComponents();
-    if (FPeer) delete FPeer->Owned;
+    if (FPeer) {
+        FPeer->Messages.reset();
+        delete FPeer->Owned;
+    }
     delete FPeer;
 }
 
-void TApplication::InitializePlatform(int argc, char** argv) {
+TApplication::Peer& TApplication::State() {
     if (!FPeer) FPeer = new Peer;
+    return *FPeer;
+}
+
+void TApplication::ResetState() {
+    FGate.Reset();
+    if (FPeer) FPeer->Messages.reset();
+}
+
+void TApplication::InitializePlatform(int argc, char** argv) {
+    State();
     if (!QApplication::instance()) {
-        static char name[] = "Pelvorin";
-        static char* fallback[] = {name, nullptr};
         FPeer->Argc = argv ? argc : 1;
         // X11 first, XWayland included: staying on top, the taskbar entry and
         // the window search need it. Wayland only where there is no X server;
@@ -482,7 +489,7 @@ void TApplication::InitializePlatform(int argc, char** argv) {
         // made.
         const bool ownShm = qEnvironmentVariableIsEmpty("QT_XCB_NO_MITSHM");
         if (ownShm) qputenv("QT_XCB_NO_MITSHM", "1");
-        FPeer->Owned = new QApplication(FPeer->Argc, argv ? argv : fallback);
+        FPeer->Owned = new QApplication(FPeer->Argc, argv ? argv : FPeer->Fallback);
         if (ownShm) qunsetenv("QT_XCB_NO_MITSHM");
         if (ownScale) qunsetenv("QT_ENABLE_HIGHDPI_SCALING");
         if (choose) qunsetenv("QT_QPA_PLATFORM");
@@ -492,8 +499,10 @@ void TApplication::InitializePlatform(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     qtbridge::InstallFontSubstitutions();
     qtbridge::InstallProgramIcon();
-    static const bool accessible = (QAccessible::installFactory(FormAccessible), true);
-    (void)accessible;
+    if (!FPeer->AccessibleFactory) {
+        FPeer->AccessibleFactory = true;
+        QAccessible::installFactory(FormAccessible);
+    }
 }
 
 void TApplication::FormCreated(TForm* form) {

@@ -34,15 +34,17 @@ public:
     TMessage Message;
 };
 
-struct Peer;
-Peer& State();
+using Peer = qtbridge::TMessageWindows;
+Peer& Windows();
 
 class TDispatcher : public QObject {
 public:
     bool event(QEvent* e) override;
 };
 
-struct Peer {
+}  // namespace
+
+struct qtbridge::TMessageWindows {
     // shared_ptr: a method that deallocates its own window keeps running on
     // the copy its caller holds.
     std::map<std::uintptr_t, std::shared_ptr<Target>> Targets;
@@ -62,6 +64,10 @@ struct Peer {
     }
 };
 
+void qtbridge::TMessageWindowsDeleter::operator()(TMessageWindows* windows) const { delete windows; }
+
+namespace {
+
 bool TDispatcher::event(QEvent* e) {
     if (e->type() == ReleaseType) {
         if (Application) Application->Gate().DeliverHeld();
@@ -74,7 +80,7 @@ bool TDispatcher::event(QEvent* e) {
     const TMessage message = pm->Message;
     auto deliver = [id, message] {
         TMessage m = message;
-        State().Deliver(id, m);
+        Windows().Deliver(id, m);
     };
     if (Application)
         Application->Gate().Post(deliver);
@@ -83,10 +89,12 @@ bool TDispatcher::event(QEvent* e) {
     return true;
 }
 
-Peer& State() {
-    static Peer peer;
-    if (!peer.Dispatch) peer.Dispatch = std::make_unique<TDispatcher>();
-    return peer;
+// The application object's.
+Peer& Windows() {
+    TApplication::Peer& app = Application->State();
+    if (!app.Messages) app.Messages.reset(new Peer);
+    if (!app.Messages->Dispatch) app.Messages->Dispatch = std::make_unique<TDispatcher>();
+    return *app.Messages;
 }
 
 std::uintptr_t IdOf(THandle wnd) { return reinterpret_cast<std::uintptr_t>(wnd); }
@@ -94,16 +102,16 @@ std::uintptr_t IdOf(THandle wnd) { return reinterpret_cast<std::uintptr_t>(wnd);
 }  // namespace
 
 THandle AllocateHWnd(TWndMethod method) {
-    Peer& s = State();
+    Peer& s = Windows();
     const std::uintptr_t id = s.NextId++;
     s.Targets[id] = std::make_shared<Target>(Target{std::move(method)});
     return reinterpret_cast<THandle>(id);
 }
 
-void DeallocateHWnd(THandle wnd) { State().Targets.erase(IdOf(wnd)); }
+void DeallocateHWnd(THandle wnd) { Windows().Targets.erase(IdOf(wnd)); }
 
 bool PostWindowMessage(THandle wnd, unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) {
-    Peer& s = State();
+    Peer& s = Windows();
     if (!QCoreApplication::instance() || s.Targets.find(IdOf(wnd)) == s.Targets.end()) return false;
     TMessage m;
     m.Msg = msg;
@@ -118,5 +126,5 @@ std::intptr_t DefaultWindowProc(THandle, const TMessage&) { return 0; }
 // Ahead of the normal-priority events queued meanwhile, which came after.
 void TApplication::PostRelease() {
     if (QCoreApplication::instance())
-        QCoreApplication::postEvent(State().Dispatch.get(), new QEvent(ReleaseType), Qt::HighEventPriority);
+        QCoreApplication::postEvent(Windows().Dispatch.get(), new QEvent(ReleaseType), Qt::HighEventPriority);
 }

@@ -8,10 +8,35 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <memory>
 
 #include "vcl/Controls.h"
+#include "vcl/Forms.h"
 
+class QApplication;
 class QIcon;
+
+namespace qtbridge {
+// The hidden message windows and their dispatcher (vcl/qt/Messages.cpp).
+struct TMessageWindows;
+struct TMessageWindowsDeleter {
+    void operator()(TMessageWindows* windows) const;
+};
+}  // namespace qtbridge
+
+// All the Qt backend's state, held by the application object and reached
+// through its State().
+struct TApplication::Peer {
+    QApplication* Owned = nullptr;  // null when the QApplication is someone else's
+    int Argc = 0;
+    // The arguments Qt keeps for the application's lifetime when the
+    // program gives none.
+    char Name[9] = "Pelvorin";
+    char* Fallback[2] = {Name, nullptr};
+    bool FontsSubstituted = false;
+    bool AccessibleFactory = false;
+    std::unique_ptr<qtbridge::TMessageWindows, qtbridge::TMessageWindowsDeleter> Messages;
+};
 
 namespace qtbridge {
 

@@ -79,14 +79,6 @@ void Dispatch(const MSG& msg) {
 
 }  // namespace win32
 
-struct TApplication::Peer {
-    HWND Wnd = nullptr;
-    // A quit request taken off the queue by a nested loop (ProcessMessages,
-    // ShowModal): the main loop ends at once when it starts again.
-    bool QuitSeen = false;
-    int QuitCode = 0;
-};
-
 namespace {
 
 struct TFormPeer;
@@ -344,11 +336,9 @@ BOOL CALLBACK CollectEnabled(HWND wnd, LPARAM lp) {
 
 TFormPeer* FormPeerOf(const TForm* form) { return dynamic_cast<TFormPeer*>(form->GetPeer()); }
 
-// The forms hidden while the application is minimised.
-std::vector<HWND> hiddenForms;
-
 BOOL CALLBACK CollectShownForms(HWND wnd, LPARAM lp) {
-    if (IsWindowVisible(wnd) && GetWindow(wnd, GW_OWNER) == reinterpret_cast<HWND>(lp)) hiddenForms.push_back(wnd);
+    if (IsWindowVisible(wnd) && GetWindow(wnd, GW_OWNER) == reinterpret_cast<HWND>(lp))
+        win32::State().HiddenForms.push_back(wnd);
     return TRUE;
 }
 
@@ -357,16 +347,17 @@ BOOL CALLBACK CollectShownForms(HWND wnd, LPARAM lp) {
 // on its own would get a taskbar button of its own from the window manager.
 void MinimizeApplication() {
     HWND app = static_cast<HWND>(Application->Handle());
-    hiddenForms.clear();
+    std::vector<HWND>& hidden = win32::State().HiddenForms;
+    hidden.clear();
     EnumThreadWindows(GetCurrentThreadId(), CollectShownForms, reinterpret_cast<LPARAM>(app));
-    for (HWND form : hiddenForms) ShowWindow(form, SW_HIDE);
+    for (HWND form : std::vector<HWND>(hidden)) ShowWindow(form, SW_HIDE);
     ShowWindow(app, SW_MINIMIZE);
 }
 
 void RestoreApplication() {
     HWND app = static_cast<HWND>(Application->Handle());
     std::vector<HWND> forms;
-    forms.swap(hiddenForms);  // the calls below may come back here
+    forms.swap(win32::State().HiddenForms);  // the calls below may come back here
     if (IsIconic(app)) ShowWindow(app, SW_RESTORE);
     for (HWND form : forms)
         if (IsWindow(form)) ShowWindow(form, SW_SHOW);
@@ -393,7 +384,7 @@ LRESULT CALLBACK ApplicationProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
             // Activated while minimised (HIWORD set): the window stays so, and the
             // forms stay hidden, until it is restored.
             if (LOWORD(wp) == WA_INACTIVE || HIWORD(wp)) return 0;
-            if (!hiddenForms.empty()) {
+            if (!win32::State().HiddenForms.empty()) {
                 RestoreApplication();
                 return 0;
             }
@@ -505,8 +496,25 @@ TApplication::~TApplication() {
 
 void TApplication::InitializePlatform(int, char**) { Handle(); }
 
-void* TApplication::Handle() {
+TApplication::Peer& TApplication::State() {
     if (!FPeer) FPeer = new Peer;
+    return *FPeer;
+}
+
+TApplication::Peer& win32::State() { return Application->State(); }
+
+// The gate's held messages and deferred closes; the windows are the
+// objects' own, and go with them.
+void TApplication::ResetState() {
+    FGate.Reset();
+    if (FPeer) {
+        FPeer->QuitSeen = false;
+        FPeer->HiddenForms.clear();
+    }
+}
+
+void* TApplication::Handle() {
+    State();
     if (!FPeer->Wnd) {
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;

@@ -56,13 +56,15 @@ LRESULT CALLBACK MessageWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam
 }
 
 bool RegisterOnce() {
-    static const bool registered = [] {
+    bool& registered = win32::State().MessageClass;
+    if (!registered) {
         WNDCLASSA wc{};
         wc.lpfnWndProc = MessageWndProc;
         wc.hInstance = GetModuleHandleA(nullptr);
         wc.lpszClassName = ClassName;
-        return RegisterClassA(&wc) != 0;
-    }();
+        // Registered already by an earlier application object of the program.
+        registered = RegisterClassA(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    }
     return registered;
 }
 
