@@ -43,8 +43,9 @@ LRESULT CALLBACK MessageWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam
     auto* target = reinterpret_cast<Target*>(GetWindowLongPtrA(wnd, GWLP_USERDATA));
     if (!target) return DefWindowProcA(wnd, msg, wParam, lParam);
     // The program's own messages come here posted (PostWindowMessage): the
-    // gate holds them during a busy section. The system's go through.
-    if (msg >= FirstPrivateMessage && Application) {
+    // gate holds them during a busy section. The system's go through, and
+    // so does a message another thread sends and waits for.
+    if (msg >= FirstPrivateMessage && Application && !InSendMessage()) {
         // Now or later, to the window's method then, if it still has one.
         Application->Gate().Post([wnd, msg, wParam, lParam] {
             if (auto* t = reinterpret_cast<Target*>(GetWindowLongPtrA(wnd, GWLP_USERDATA)))
