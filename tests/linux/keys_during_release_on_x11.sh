@@ -41,8 +41,29 @@ reaches() {
 wait_for 20 "a key heard through the program" reaches End || fail "no key reached the listener; it heard: $(tail -n 5 "$heard")"
 
 logged() { grep -Eq "^[0-9]+ $1" "$log"; }
-xdotool key --clearmodifiers ctrl+a
-xdotool type --delay 50 3000
+# The amount set as a screen reader sets a text (AT-SPI EditableText) and
+# read back the same way, then Enter.
+amount() {
+    /usr/bin/python3 - "$pid" "${1:-}" <<'PY'
+import sys
+import pyatspi
+pid, value = int(sys.argv[1]), sys.argv[2]
+for app in pyatspi.Registry.getDesktop(0):
+    if app is None or app.get_process_id() != pid:
+        continue
+    box = pyatspi.findDescendant(app, lambda o: o.getRoleName() == "text")
+    if box is None:
+        sys.exit(1)
+    if value:
+        box.queryEditableText().setTextContents(value)
+    print(box.queryText().getText(0, -1))
+    sys.exit(0)
+sys.exit(1)
+PY
+}
+amount_is() { [[ $(amount) == "$1" ]]; }
+amount 3000 >/dev/null
+wait_for 10 "the amount 3000 in the box" amount_is 3000 || fail "the box reads \"$(amount)\""
 xdotool key Return
 wait_for 20 "the release to start" logged 'commit start' || exit 1
 

@@ -1,5 +1,6 @@
 // A busy section on the Qt backend, with events delivered the way Qt
-// delivers the window system's: keys and clicks to the form's window, a
+// delivers the window system's (and, on an X server, the X server's own
+// events, sent with xdotool): keys and clicks to the form's window, a
 // close request, a message posted to a hidden window, a timer's tick. Each
 // has the one outcome of the event gate's rule (vcl/EventGate.h), and an
 // application-wide event filter, as the accessibility bridge installs to
@@ -9,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QTest>
 #include <QWindow>
 #include <memory>
@@ -172,6 +174,57 @@ private slots:
         QCOMPARE(got,
                  (std::vector<unsigned>{FirstPrivateMessage + 1, FirstPrivateMessage + 2, FirstPrivateMessage + 3}));
         DeallocateHWnd(wnd);
+    }
+
+    // On an X server: a real key, a real double click and the window
+    // manager's close (Alt+F4 to IceWM) during the section, each sent and
+    // taken off the connection by the keep-alive before the section ends.
+    void realXEvents() {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) QSKIP("not on an X server");
+        auto* w = static_cast<QWidget*>(form->Handle());
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Window()));
+        QTRY_VERIFY(Box()->hasFocus());
+        auto xdotool = [](const QStringList& args) { return QProcess::execute("xdotool", args) == 0; };
+        // Sent, then handled by keep-alives for a while: X events arrive
+        // on the connection in the order they were made.
+        auto keepAlive = [] {
+            for (int i = 0; i < 20; ++i) {
+                QTest::qSleep(10);
+                Application->KeepAlive();
+            }
+        };
+        const QPoint at = Box()->mapToGlobal(QPoint(8, 12));
+        {
+            TBusySection busy;
+            QVERIFY(xdotool({"key", "7"}));
+            QVERIFY(xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat", "2",
+                             "--delay", "50", "1"}));
+            keepAlive();
+            QVERIFY(xdotool({"key", "alt+F4"}));
+            keepAlive();
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [&] {
+                    Application->KeepAlive();
+                    return Application->Gate().DeferredCloseCount() == 1;
+                }(),
+                5000);
+            QVERIFY(w->isVisible());
+        }
+        QVERIFY(!form->Visible());
+        QVERIFY(!w->isVisible());
+        Pump(100);
+        QCOMPARE(edit->Text(), String("12"));
+        QVERIFY(Box()->selectedText().isEmpty());
+        // The same key and double click after the section reach the box.
+        form->Show();
+        QVERIFY(QTest::qWaitForWindowActive(Window()));
+        QTRY_VERIFY(Box()->hasFocus());
+        QVERIFY(xdotool({"key", "8"}));
+        QTRY_COMPARE(edit->Text(), String("128"));
+        QVERIFY(xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat", "2",
+                         "--delay", "50", "1"}));
+        QTRY_COMPARE(Box()->selectedText(), QString("128"));
     }
 
     // A timer that comes due during the section does not tick; it does after.
