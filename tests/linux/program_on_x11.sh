@@ -10,11 +10,12 @@
 # against the system's around the program's own reads.
 # Usage: program_on_x11.sh PELVORIN SHOTS FIGURE_WATCH. Exit 77 (skipped) without a display.
 set -uo pipefail
-prog=$1 shots=$2 figure_watch=$3
+prog=$1 shots=${2:-} figure_watch=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../lib/checks.sh"
 desktop=${PELVORIN_DESKTOP:-unknown}
 x11_require_display --wm
+[[ -x $figure_watch ]] || { echo "usage: $0 PELVORIN SHOTS FIGURE_WATCH" >&2; exit 2; }
 
 x11_start "$prog"
 
