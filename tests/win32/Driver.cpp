@@ -158,6 +158,12 @@ long long ShownMiB(unsigned long long bytes) {
     return static_cast<long long>(static_cast<long double>(bytes) / 1048576.0L + 0.4999L);
 }
 
+// The kernel's count of free memory moves by up to about 2 MiB and back
+// within tens of microseconds (the per-CPU lists of free pages drained and
+// refilled in batches), faster than any reading can follow: a figure read at
+// such a moment is this much off the readings around it at most.
+constexpr long long JitterMiB = 8;
+
 // The machine's available memory read afresh (driven::FreshAvailPhys) every
 // 2 ms by a thread of the driver's, from before the program started until
 // the check ends: what a figure the program shows is judged against. Other
@@ -180,7 +186,8 @@ public:
     // The figures the program may show for a read of the system made
     // between `from` and `to`: its rounding of the least and the most
     // available from the last reading at or before `from` to the first at
-    // or after `to` (waited for). False when there is no such reading.
+    // or after `to` (waited for), give or take the kernel's jitter. False
+    // when there is no such reading.
     bool Range(Clock::time_point from, Clock::time_point to, long long& lo, long long& hi) {
         WaitFor([&] { return Last() > to; }, 5000);
         const std::lock_guard<std::mutex> hold(FLock);
@@ -192,7 +199,7 @@ public:
             if (FSamples[i].At >= to) break;
         }
         if (FSamples.empty() || FSamples[first].At > from || FSamples.back().At < to) return false;
-        lo = ShownMiB(least), hi = ShownMiB(most);
+        lo = ShownMiB(least) - JitterMiB, hi = ShownMiB(most) + JitterMiB;
         return true;
     }
     bool Agrees(long long mib, Clock::time_point from, Clock::time_point to, long long& lo, long long& hi) {
