@@ -143,11 +143,14 @@ test: test-prepare
 	exit $$rc
 
 # The flake counter: the end-to-end suites (IceWM, each of $(DESKTOPS),
-# Wine) ROUNDS times, each round on fresh sessions; prints per test how
-# often it failed. The logs and JUnit results stay in build/repeat/.
+# Wine) ROUNDS times, each round on fresh sessions and once for each of
+# ROUND_KINDS (quiet; busy, two spinning processes beside them; memory,
+# another program taking and giving back 4 GiB every 2 s); prints per test
+# how often it failed. The logs and JUnit results stay in build/repeat/.
 ROUNDS ?= 5
+ROUND_KINDS ?= quiet busy memory
 test-repeat: deps-linux deps-windows build-linux build-win64
-	CTEST_JOBS=$(CTEST_JOBS) scripts/test-repeat.sh $(ROUNDS) build/repeat $(DESKTOPS)
+	CTEST_JOBS=$(CTEST_JOBS) scripts/test-repeat.sh --kinds $(shell echo $(ROUND_KINDS) | tr ' ' ,) $(ROUNDS) build/repeat $(DESKTOPS)
 
 # With a working display, show the program there; without, take a screenshot
 # on a virtual one (whose packages are installed only then). The program's

@@ -37,9 +37,6 @@
 #                               application's windows, "shown TITLE"
 #   tray_icon_geometry PID      where the top bar shows PID's tray icon (the
 #                               actor that docks it), "X Y W H"; 1 if none
-#   avail_mib                   /proc/meminfo's MemAvailable in MiB
-#   near_memory FIGURE LO HI    FIGURE within a few ticks' drift of LO..HI
-#                               (the program_on_x11.sh rule: 2% or 64 MiB)
 
 gnome_wayland() { [[ ${PELVORIN_DESKTOP:-} == gnome-wayland || ${PELVORIN_DESKTOP:-} == gnome-wayland-extensions ]]; }
 
@@ -170,8 +167,3 @@ tray_icon_geometry() {
     [[ -n $out ]] && head -n1 <<<"$out"
 }
 
-avail_mib() { echo $(($(awk '/^MemAvailable:/ {print $2}' /proc/meminfo) / 1024)); }
-near_memory() {
-    local drift=$(($3 / 50 > 64 ? $3 / 50 : 64))
-    [[ -n $1 ]] && (($1 >= $2 - drift && $1 <= $3 + drift))
-}

@@ -3,10 +3,12 @@
 # (scripts/xsession.sh --desktop gnome-wayland or gnome-wayland-extensions),
 # judged by what the shell itself shows (its Eval: tests/linux/gnome-shell-lib.sh),
 # driven by a pointer and a keyboard the compositor takes as real ones.
-#   gnome_wayland.sh program PELVORIN   the window's name in the overview and
-#       the window switcher while minimised ("Ridi Zur : N Mb", N near
-#       /proc/meminfo's figure), its caption again once restored; On Top
-#       and Normal from the popup menu (the shell's is_above())
+#   gnome_wayland.sh program PELVORIN FIGURE_WATCH   the window's name in
+#       the overview and the window switcher while minimised ("Ridi Zur : N
+#       Mb", N a figure the program wrote meanwhile, each judged against
+#       MemAvailable around the program's read by FIGURE_WATCH,
+#       tests/linux/FigureWatch.cpp), its caption again once restored; On
+#       Top and Normal from the popup menu (the shell's is_above())
 #   gnome_wayland.sh about PELVORIN     the About item shows the about box: a
 #       window of the program with its caption, the main window's dialog,
 #       closed by Alt+F4 (the compositor's key binding)
@@ -16,7 +18,7 @@
 #       program stays where the shell lists windows (overview, switcher)
 # Exit 77 (skipped) without a display or elsewhere than on those desktops.
 set -uo pipefail
-case=${1:-} prog=${2:-}
+case=${1:-} prog=${2:-} figure_watch=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../scripts/x11-lib.sh"
 . "$here/gnome-shell-lib.sh"
@@ -26,8 +28,9 @@ gnome_wayland || {
     echo "not GNOME on Wayland ($desktop): skipped; this reads GNOME Shell's Wayland session (gnome-wayland desktops)"
     exit $X11_SKIP
 }
-[[ $case == program || $case == about || $case == tray ]] && [[ -x $prog ]] ||
-    { echo "usage: $0 program|about|tray PROGRAM" >&2; exit 2; }
+[[ $case == program || $case == about || $case == tray ]] && [[ -x $prog ]] &&
+    [[ $case != program || -x $figure_watch ]] ||
+    { echo "usage: $0 program|about|tray PROGRAM [FIGURE_WATCH]" >&2; exit 2; }
 shell_true true || fail "GNOME Shell does not answer its Eval"
 
 # shell_find_window TITLE: the first normal window of $pid the shell has by that
@@ -75,32 +78,40 @@ check_program() {
 
     # Minimised by the shell (as its window menu does). Then the window's
     # name is the title, in the shell's window, its overview and its
-    # switcher; each figure near /proc/meminfo's around the reading.
+    # switcher; each figure one the program wrote meanwhile, which the
+    # watch judges against the system's (in the background the whole time).
+    local watch_log
+    watch_log=$(mktemp)
+    x11_at_exit "rm -f '$watch_log'"
+    "$figure_watch" "$win" _NET_WM_ICON_NAME 60 1000 >"$watch_log" &
+    local watch=$!
+    x11_track "$watch"
+    written() { cut -d' ' -f2 "$watch_log"; }
     shell_on_window "$win" 'w.minimize()' >/dev/null || fail "the shell did not take the minimise"
     titled_minimised() {
-        local before after ov sw app shown f
-        before=$(avail_mib)
+        local ov sw app shown f
         refresh || return 1
         ov=$(gnome_overview_name "$win")
         sw=$(switcher_window_titles) || return 1
-        after=$(avail_mib)
-        lo=$((before < after ? before : after)) hi=$((before > after ? before : after))
         app=$(grep "^selected " <<<"$sw" | cut -f2-)
         shown=$(sed -n 's/^shown //p' <<<"$sw")
         seen="shell \"$title\" (minimised: $minimized), overview \"$ov\", switcher $(tr '\n\t' '; ' <<<"$sw")"
         ((minimized)) || return 1
         [[ $(grep -c . <<<"$shown") == 1 ]] || return 1
         for f in "$(name_mib "$title")" "$(name_mib "$ov")" "$(name_mib "$app")" "$(name_mib "$shown")"; do
-            near_memory "$f" "$lo" "$hi" || return 1
+            [[ -n $f ]] && grep -qx -- "$f" <(written) || return 1
         done
     }
     seen=''
-    poll 15 titled_minimised || fail "minimised, the shell reads: $seen; /proc/meminfo ${lo:-?}-${hi:-?} MiB"
+    poll 15 titled_minimised || fail "minimised, the shell reads: $seen; the program wrote $(written | tr '\n' ' ')"
     first=$seen
     for _ in 1 2; do
         sleep 0.5
-        poll 10 titled_minimised || fail "the names did not follow the title: $seen; /proc/meminfo $lo-$hi MiB"
+        poll 10 titled_minimised || fail "the names did not follow the title: $seen; the program wrote $(written | tr '\n' ' ')"
     done
+    x11_stop "$watch"
+    ! grep -q -e ' wrong$' -e '^the ' "$watch_log" ||
+        fail "minimised, the title's figures against MemAvailable: $(grep -e ' wrong$' -e '^the ' "$watch_log" | tr '\n' ';')"
     # Read from the switcher, closed by Escape: nothing was restored.
     refresh && ((minimized)) || fail "the switcher restored the window"
 

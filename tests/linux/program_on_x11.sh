@@ -6,13 +6,16 @@
 # asked from libwnck (xfce4-panel's task list) and from _NET_WM_VISIBLE_NAME
 # or _NET_WM_NAME (tint2, lxpanel). A screenshot of the minimised window's
 # button goes to SHOTS.
-# Usage: program_on_x11.sh PELVORIN [SHOTS]. Exit 77 (skipped) without a display.
+# The title's figure is judged by FIGURE_WATCH (tests/linux/FigureWatch.cpp)
+# against the system's around the program's own reads.
+# Usage: program_on_x11.sh PELVORIN SHOTS FIGURE_WATCH. Exit 77 (skipped) without a display.
 set -uo pipefail
-prog=$1 shots=${2:-}
+prog=$1 shots=${2:-} figure_watch=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../lib/checks.sh"
 desktop=${PELVORIN_DESKTOP:-unknown}
 x11_require_display --wm
+[[ -x $figure_watch ]] || { echo "usage: $0 PELVORIN SHOTS FIGURE_WATCH" >&2; exit 2; }
 
 x11_start "$prog"
 
@@ -77,51 +80,43 @@ poll 5 wnck_title || fail "libwnck's icon name (MATE's window list) is \"$(wnck 
 # Both are written on every tick; read between two writes they may differ once.
 same_names() { [[ $(title_mib WM_ICON_NAME) == "$(title_mib _NET_WM_ICON_NAME)" ]]; }
 poll 2 same_names || fail "WM_ICON_NAME and _NET_WM_ICON_NAME differ"
-# The figure against /proc/meminfo. Other programs move the memory meanwhile,
-# and the name can be a tick older than our read: each figure is compared
-# with what was available before and after the reading, allowing what a few
-# ticks can move (2% or 64 MiB), until they agree.
-avail=$(avail_mib) && drift=$((avail / 50 > 64 ? avail / 50 : 64))
-near_meminfo() {
-    [[ -n $1 ]] && (($1 >= lo - drift && $1 <= hi + drift))
-}
-icon_near_meminfo() {
-    local before after
-    before=$(avail_mib)
-    shown=$(title_mib _NET_WM_ICON_NAME)
-    after=$(avail_mib)
-    lo=$((before < after ? before : after)) hi=$((before > after ? before : after))
-    near_meminfo "$shown"
-}
-poll 5 icon_near_meminfo || fail "icon name says $shown Mb, /proc/meminfo $lo-$hi Mb"
-meminfo="$lo-$hi"
+# The figure against the system's: each new figure lies within what
+# MemAvailable was around the tick that read it, while other programs move
+# the memory (see FigureWatch.cpp).
+watch_log=$(mktemp)
+x11_at_exit "rm -f '$watch_log' '$watch_log.minimised'"
+"$figure_watch" "$win" _NET_WM_ICON_NAME 20 3 >"$watch_log" ||
+    fail "the icon name's figures against MemAvailable: $(tr '\n' ';' <"$watch_log")"
+meminfo=$(grep -m1 '^seen ' "$watch_log" | cut -d' ' -f2-)
 xprop -id "$win" WM_NAME | grep -q '= "Pelvorin"$' || fail "the caption changed with the title"
 
 # Minimised, every panel labels the button with the title, and the label
 # follows the figure. The sources are read one after another while the
-# program writes the title every 500 ms and other programs move the memory:
-# each must be a title whose figure is near the memory available.
+# program writes the title every 500 ms: each must show one of the figures
+# the program wrote meanwhile, each of them judged against the system's as
+# above (the watch runs in the background for the whole time).
 xdotool windowminimize "$win"
-# The memory available moves while the sources are read (starting libwnck's
-# reader takes a while): as above, each figure is compared with what was
-# available before and after the reading.
+"$figure_watch" "$win" _NET_WM_ICON_NAME 60 1000 >"$watch_log.minimised" &
+watch=$!
+x11_track "$watch"
+written() { cut -d' ' -f2 "$watch_log.minimised"; }
 titled_button() {
-    local before after figures f
-    before=$(avail_mib)
+    local figures f
     wnck_read || return 1
     figures=("$(name_mib "$(wnck name)")" "$(name_mib "$(panel_name)")" "$(title_mib _NET_WM_ICON_NAME)"
         "$(name_mib "$(wnck icon_name)")")
     [[ -z $gnome_overview ]] || figures+=("$(name_mib "$(overview_name)")")
-    after=$(avail_mib)
-    lo=$((before < after ? before : after)) hi=$((before > after ? before : after))
     [[ $(wnck minimized) == 1 ]] || return 1
-    for f in "${figures[@]}"; do near_meminfo "$f" || return 1; done
+    for f in "${figures[@]}"; do [[ -n $f ]] && grep -qx -- "$f" <(written) || return 1; done
 }
-poll 10 titled_button || fail "minimised, the panels read \"$(wnck name)\" / \"$(panel_name)\" (minimised: $(wnck minimized)), icon name $(title_mib _NET_WM_ICON_NAME)"
+poll 10 titled_button || fail "minimised, the panels read \"$(wnck name)\" / \"$(panel_name)\" (minimised: $(wnck minimized)), icon name $(title_mib _NET_WM_ICON_NAME), the program wrote $(written | tr '\n' ' ')"
 for _ in 1 2 3; do
     sleep 0.5
-    poll 5 titled_button || fail "the button's label did not follow the title: \"$(wnck name)\" / \"$(panel_name)\", icon name $(title_mib _NET_WM_ICON_NAME), available $lo-$hi MiB"
+    poll 5 titled_button || fail "the button's label did not follow the title: \"$(wnck name)\" / \"$(panel_name)\", icon name $(title_mib _NET_WM_ICON_NAME), the program wrote $(written | tr '\n' ' ')"
 done
+x11_stop "$watch"
+! grep -q -e ' wrong$' -e '^the ' "$watch_log.minimised" ||
+    fail "minimised, the icon name's figures against MemAvailable: $(grep -e ' wrong$' -e '^the ' "$watch_log.minimised" | tr '\n' ';')"
 if [[ -n $shots ]]; then
     mkdir -p "$shots"
     # XWayland is rootless: its root window holds no picture; the shell's
@@ -160,4 +155,4 @@ find_main || fail "the window disappeared after On Top"
 choose "$win" 2
 expect_state style_place "normal $before" "after Normal"
 find_main || fail "the window disappeared after Normal"
-echo "ok on $desktop: window $win, ${width}x$height, fixed frame, icon name $shown Mb (meminfo $meminfo Mb), minimised button \"$label\", On Top and Normal"
+echo "ok on $desktop: window $win, ${width}x$height, fixed frame, icon name's figure $meminfo, minimised button \"$label\", On Top and Normal"

@@ -4,8 +4,8 @@
 # own (1 GiB), so that nothing outside it can run short whatever happens
 # inside. The release hands over to the other program part way (Releaser's
 # HANDOVER_STEP) and then looks again. Passes when nothing was killed (the
-# kernel's oom_kill count, the machine's and the group's, unchanged; every
-# process started here alive until told to end and ending with 0), the
+# group's own oom_kill count unchanged; every process started here alive
+# until told to end and ending with 0), the
 # release stopped early and gave its memory back, and the other program got
 # all it asked for with no allocation refused.
 #
@@ -65,10 +65,12 @@ x11_at_exit end_group
 [ -e "$group/$limit_file" ] || skip "the memory controller is not enabled for the groups under $parent"
 echo $((limit_mib << 20)) >"$group/$limit_file" 2>/dev/null || skip "cannot set the limit of $group"
 
-# Group oom_kill: v1 memory.oom_control, v2 memory.events.
+# The group's own OOM kills: v1 memory.oom_control, v2 memory.events. Not
+# /proc/vmstat's count, which is every group's on the machine: other
+# programs' kills are none of this test's business.
 group_kills() { awk '$1 == "oom_kill" { print $2 }' "$group/memory.oom_control" "$group/memory.events" 2>/dev/null | head -n 1; }
-machine_kills() { awk '$1 == "oom_kill" { print $2 }' /proc/vmstat; }
-kills_before=$(machine_kills) group_before=$(group_kills)
+group_before=$(group_kills)
+[[ $group_before =~ ^[0-9]+$ ]] || skip "the kernel keeps no oom_kill count for $group"
 
 if [ -n "$wine" ]; then
     # Rewritten in place, the same length each time, a hundred times a
@@ -155,10 +157,9 @@ else
 fi
 grep -q "^[0-9]* released" "$work/release.log" || fail "the release gave nothing back"
 grep -q "^[0-9]* done $hog_mib refused 0 " "$work/hog.log" || fail "the other program was refused: $(grep done "$work/hog.log")"
-kills_after=$(machine_kills) group_after=$(group_kills)
-[ "$kills_after" = "$kills_before" ] || fail "the kernel's oom_kill count went from $kills_before to $kills_after"
-[ "$group_after" = "$group_before" ] || fail "the group's oom_kill count went from $group_before to $group_after"
-echo "oom_kill $kills_before -> $kills_after (group $group_before -> $group_after)"
+group_after=$(group_kills)
+[ "$group_after" = "$group_before" ] || fail "the group's oom_kill count went from $group_before to ${group_after:-nothing}"
+echo "the group's oom_kill $group_before -> $group_after"
 if [ "$failed" != 0 ]; then
     echo "--- release log"; cat "$work/release.log"
     echo "--- other program's log"; cat "$work/hog.log"

@@ -14,11 +14,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -149,66 +151,163 @@ std::vector<std::string> SettledVerdict(HWND wnd, const char* name, Judge judge)
     return verdict;
 }
 
-// Other programs on the machine allocate and free between the program's read
-// and ours: the figures agree within this many MiB.
-constexpr long long Drift = 256;
+using Clock = std::chrono::steady_clock;
 
-// The machine's available memory as the driver read it, every 100 ms from
-// before the program started until the check ends: what a figure the program
-// shows is judged against. Under Wine GlobalMemoryStatusEx answers from a copy
-// up to a second old, in the program as in the driver, and the program writes
-// its figures on a 500 ms tick that comes late on a busy machine, while other
-// programs move hundreds of MiB, at times gigabytes, within a second.
+// Whole MiB as the program shows a byte count: a fraction of 0.5001 or
+// more goes up.
+long long ShownMiB(unsigned long long bytes) {
+    return static_cast<long long>(static_cast<long double>(bytes) / 1048576.0L + 0.4999L);
+}
+
+// The kernel's count of free memory moves by up to about 2 MiB and back
+// within tens of microseconds (the per-CPU lists of free pages drained and
+// refilled in batches), faster than any reading can follow: a figure read at
+// such a moment is this much off the readings around it at most.
+constexpr long long JitterMiB = 8;
+
+// The machine's available memory read afresh (driven::FreshAvailPhys) every
+// 2 ms by a thread of the driver's, from before the program started until
+// the check ends: what a figure the program shows is judged against. Other
+// programs move the memory by gigabytes within a second, so the figure is
+// compared with what the system had around the moment the program read it,
+// the readings just before and just after that moment.
 class MemoryRecord {
 public:
-    // A figure shown at time t was read by the program after t - Before
-    // (a second's copy, a late tick); the driver's reads from then until
-    // t + After (its own copy renewed) bracket the program's read.
-    static constexpr ULONGLONG Before = 3000, After = 1100;
-
-    MemoryRecord() : FThread([this] { Run(); }) {}
+    // Returns once the first reading is taken.
+    MemoryRecord() : FThread([this] { Run(); }) {
+        WaitFor([&] { return Last() != Clock::time_point{}; }, 5000);
+        const std::lock_guard<std::mutex> hold(FLock);
+        if (!FSamples.empty()) FStart = FSamples.front().At;
+    }
     ~MemoryRecord() {
         FStop = true;
         FThread.join();
     }
-    // Whether `mib` lies within Drift of the readings taken from `from` to
-    // `to` (GetTickCount64), once there are readings up to `to`; `lo` and
-    // `hi` get their range.
-    bool Agrees(long long mib, ULONGLONG from, ULONGLONG to, long long& lo, long long& hi) {
-        WaitFor([&] { return Last() >= to; }, static_cast<DWORD>(to - std::min(to, GetTickCount64()) + 5000));
+    Clock::time_point Start() const { return FStart; }
+    // The figures the program may show for a read of the system made
+    // between `from` and `to`: its rounding of the least and the most
+    // available from the last reading at or before `from` to the first at
+    // or after `to` (waited for), give or take the kernel's jitter. False
+    // when there is no such reading.
+    bool Range(Clock::time_point from, Clock::time_point to, long long& lo, long long& hi) {
+        WaitFor([&] { return Last() > to; }, 5000);
         const std::lock_guard<std::mutex> hold(FLock);
-        lo = LLONG_MAX, hi = LLONG_MIN;
-        for (const Sample& s : FSamples)
-            if (s.At >= from && s.At <= to) lo = std::min(lo, s.MiB), hi = std::max(hi, s.MiB);
-        return lo <= hi && mib >= lo - Drift && mib <= hi + Drift;
+        unsigned long long least = ULLONG_MAX, most = 0;
+        std::size_t first = 0;
+        while (first + 1 < FSamples.size() && FSamples[first + 1].At <= from) ++first;
+        for (std::size_t i = first; i < FSamples.size(); ++i) {
+            least = std::min(least, FSamples[i].Bytes), most = std::max(most, FSamples[i].Bytes);
+            if (FSamples[i].At >= to) break;
+        }
+        if (FSamples.empty() || FSamples[first].At > from || FSamples.back().At < to) return false;
+        lo = ShownMiB(least) - JitterMiB, hi = ShownMiB(most) + JitterMiB;
+        return true;
+    }
+    bool Agrees(long long mib, Clock::time_point from, Clock::time_point to, long long& lo, long long& hi) {
+        lo = hi = -1;
+        return Range(from, to, lo, hi) && mib >= lo && mib <= hi;
     }
 
 private:
     struct Sample {
-        ULONGLONG At;
-        long long MiB;
+        Clock::time_point At;
+        unsigned long long Bytes;
     };
-    ULONGLONG Last() {
+    Clock::time_point Last() {
         const std::lock_guard<std::mutex> hold(FLock);
-        return FSamples.empty() ? 0 : FSamples.back().At;
+        return FSamples.empty() ? Clock::time_point{} : FSamples.back().At;
     }
     void Run() {
         while (!FStop) {
-            const long long mib = driven::AvailPhysMiB();
+            const unsigned long long bytes = driven::FreshAvailPhys();
+            const Clock::time_point at = Clock::now();
             {
                 const std::lock_guard<std::mutex> hold(FLock);
-                FSamples.push_back({GetTickCount64(), mib});
+                FSamples.push_back({at, bytes});
             }
-            Sleep(100);
+            Sleep(2);
         }
     }
 
+    Clock::time_point FStart;  // the first reading's
     std::mutex FLock;
     std::vector<Sample> FSamples;
     std::atomic<bool> FStop{false};
     std::thread FThread;  // last: it reads the members above
 };
 MemoryRecord* memoryRecord = nullptr;  // from before the program started
+
+// GlobalMemoryStatusEx answers from a copy it renews when it is a second old
+// (under Wine; Windows reads afresh): how old a status the program is given
+// can be when it reads one.
+constexpr auto CopyAge = std::chrono::milliseconds(1000);
+
+// A figure the program shows (its title's, its box's), looked at again and
+// again through messages its thread answers between two ticks. Each figure
+// that differs from the one the look before saw is kept with the time span
+// in which the system gave the status it came from:
+// - after the figure before it was written: that is, after the look before
+//   the one that first saw that figure;
+// - once steady (the program reading the status on its ticks alone), after
+//   the look before: the tick that wrote it ran after the program answered
+//   that look, and a tick that renews the copy shows what it read; before
+//   that, from a copy read at most CopyAge before that look (the figures
+//   were refreshed when the form was first activated, and that copy may be
+//   the one a later tick shows);
+// - and before the look that first saw it was answered.
+class FigureWatch {
+public:
+    struct Shown {
+        long long MiB;
+        Clock::time_point From, To;
+    };
+    FigureWatch(std::function<long long()> look, Clock::time_point since)
+        : FLook(std::move(look)), FEarliest(since), FLookBefore(since) {}
+    // From this time on the program reads the status on its ticks only.
+    void SteadyFrom(Clock::time_point t) { FSteady = t; }
+    // One look; true when it saw a figure other than the last one, which is
+    // then the last of Seen.
+    bool Look() {
+        const Clock::time_point before = Clock::now();
+        const long long mib = FLook();
+        const Clock::time_point after = Clock::now();
+        const bool changed = Seen.empty() || mib != Seen.back().MiB;
+        if (changed) {
+            Clock::time_point from = FEarliest;
+            if (!Seen.empty()) from = std::max(from, FLookBefore >= FSteady ? FLookBefore : FLookBefore - CopyAge);
+            Seen.push_back({mib, from, after});
+            FEarliest = FLookBefore;
+        }
+        FLookBefore = before;
+        return changed;
+    }
+    std::vector<Shown> Seen;
+
+private:
+    std::function<long long()> FLook;
+    Clock::time_point FEarliest, FLookBefore;
+    Clock::time_point FSteady = Clock::time_point::max();
+};
+
+// Milliseconds of a time from the start of the driver's record, for messages.
+long long AtMs(Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(t - memoryRecord->Start()).count();
+}
+
+// Judges a figure kept by a FigureWatch; `what` names it in the message.
+void ExpectSystems(const FigureWatch::Shown& f, const char* what) {
+    long long lo = 0, hi = 0;
+    EXPECT(memoryRecord->Agrees(f.MiB, f.From, f.To, lo, hi),
+           "%s %lld MiB, read from %lld to %lld ms, when the system had %lld to %lld MiB available", what, f.MiB,
+           AtMs(f.From), AtMs(f.To), lo, hi);
+}
+
+// The box's proposal: once it is there, the form has been activated and
+// the program reads the status on its ticks only.
+long long Proposal(Program& p) { return std::atoll(WindowText(p.Edit).c_str()); }
+Clock::time_point Activated(Program& p) {
+    return WaitFor([&] { return Proposal(p) != 0; }) ? Clock::now() + CopyAge : Clock::time_point::max();
+}
 
 bool TopMost(HWND wnd) { return (GetWindowLongA(wnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
 
@@ -225,8 +324,15 @@ bool ReadState(HWND form, FormState& s) {
 }
 
 int CheckWindow(Program& p) {
-    // The box proposes what was available when the form was activated: some
-    // time between the program's start and the reading of the box.
+    // The box proposes what was available when the form was activated: looked
+    // at from the start, while the form is being shown.
+    FigureWatch proposal([&] { return p.Edit ? Proposal(p) : 0; }, memoryRecord->Start());
+    WaitFor(
+        [&] {
+            proposal.Look();
+            return proposal.Seen.back().MiB != 0;
+        },
+        15000);
     RECT client;
     GetClientRect(p.Form, &client);
     // At least the stored width, wider where the figures need it (the
@@ -263,11 +369,8 @@ int CheckWindow(Program& p) {
         edit.left == S(128) && edit.top == S(86) && edit.right - edit.left == S(56) && edit.bottom - edit.top == S(17),
         "edit box at %ld, %ld size %ld x %ld, expected %d, %d size %d x %d", edit.left, edit.top,
         edit.right - edit.left, edit.bottom - edit.top, S(128), S(86), S(56), S(17));
-    WaitFor([&] { return WindowText(p.Edit) != "0"; });
-    const long long proposed = std::atoll(WindowText(p.Edit).c_str());
-    long long lo = 0, hi = 0;
-    EXPECT(memoryRecord->Agrees(proposed, 0, GetTickCount64() + MemoryRecord::After, lo, hi),
-           "box proposes %lld MiB, the system had %lld to %lld available", proposed, lo, hi);
+    EXPECT(proposal.Seen.back().MiB != 0, "the box proposes nothing");
+    ExpectSystems(proposal.Seen.back(), "the box proposes");
     EXPECT(p.FocusedWindow() == p.Edit, "the focus is not in the edit box");
     return 0;
 }
@@ -276,34 +379,20 @@ int CheckTitle(Program& p) {
     HWND app = p.WaitForApplicationWindow();
     EXPECT(app != nullptr, "no application window titled \"Ridi Zur : N Mb\"");
     if (!app) return 1;
-    // Several ticks: each title read agrees with what the system had about
-    // the time the program read it (see MemoryRecord).
-    struct Shown {
-        ULONGLONG At;
-        long long MiB;
-    };
-    std::vector<Shown> shown;
-    int changes = 0;
-    std::string last = WindowText(app);
+    // Several ticks: each figure the title shows agrees with what the system
+    // had when the program read it (see FigureWatch).
+    FigureWatch title([&] { return TitleMiB(WindowText(app)); }, memoryRecord->Start());
+    title.SteadyFrom(Activated(p));
     const ULONGLONG end = GetTickCount64() + 4000;
     while (GetTickCount64() < end) {
-        const std::string title = WindowText(app);
-        const long long n = TitleMiB(title);
-        EXPECT(n >= 0, "title \"%s\"", title.c_str());
-        shown.push_back({GetTickCount64(), n});
-        if (title != last) ++changes, last = title;
+        if (title.Look()) EXPECT(title.Seen.back().MiB >= 0, "title \"%s\"", WindowText(app).c_str());
         EXPECT(WindowText(p.Form) == "Pelvorin", "form caption changed to \"%s\"", WindowText(p.Form).c_str());
         if (failures) return 1;
-        Sleep(100);
+        Sleep(5);
     }
-    for (const Shown& t : shown) {
-        long long lo = 0, hi = 0;
-        EXPECT(memoryRecord->Agrees(t.MiB, t.At - MemoryRecord::Before, t.At + MemoryRecord::After, lo, hi),
-               "title says %lld MiB, the system had %lld to %lld from 3 s before to 1 s after", t.MiB, lo, hi);
-        if (failures) return 1;
-    }
-    std::printf("title changed %d times in 4 s; last \"%s\"\n", changes, last.c_str());
-    return 0;
+    for (const FigureWatch::Shown& f : title.Seen) ExpectSystems(f, "the title says");
+    std::printf("title changed %zu times in 4 s; last \"%s\"\n", title.Seen.size() - 1, WindowText(app).c_str());
+    return failures ? 1 : 0;
 }
 
 // Under Wine the commit counters of another process stay put, but its peak
@@ -463,7 +552,9 @@ bool PumpWhileMemoryMoves(F done, DWORD ms, SIZE_T* takenMiB = nullptr) {
 }
 
 // Waits until the application window's text changes, the memory moving.
-bool TitleFollowsMemory(HWND app) {
+// With `watch`, the title is looked at through it as well; `takenMiB` says
+// how much the driver held.
+bool TitleFollowsMemory(HWND app, FigureWatch* watch = nullptr, SIZE_T* takenMiB = nullptr) {
     const std::string first = WindowText(app);
     const long long start = driven::AvailPhysMiB();
     long long lowest = start;
@@ -471,9 +562,11 @@ bool TitleFollowsMemory(HWND app) {
     const bool changed = PumpWhileMemoryMoves(
         [&] {
             lowest = std::min(lowest, driven::AvailPhysMiB());
+            if (watch) watch->Look();
             return WindowText(app) != first;
         },
         10000, &taken);
+    if (takenMiB) *takenMiB = taken;
     if (!changed) {
         DWORD_PTR answer = 0;
         const bool answers = SendMessageTimeoutA(app, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &answer) != 0;
@@ -495,14 +588,19 @@ int CheckMinimise(Program& p) {
     EXPECT(WaitFor([&] { return IsIconic(app) && !IsWindowVisible(p.Form); }, 5000),
            "after minimising: application window %s, form %s", IsIconic(app) ? "minimised" : "not minimised",
            IsWindowVisible(p.Form) ? "visible" : "hidden");
-    const bool followed = TitleFollowsMemory(app);
+    FigureWatch title([&] { return TitleMiB(WindowText(app)); }, memoryRecord->Start());
+    title.SteadyFrom(Activated(p));
+    SIZE_T taken = 0;
+    const bool followed = TitleFollowsMemory(app, &title, &taken);
+    EXPECT(followed, "title \"%s\" while minimised", WindowText(app).c_str());
     // The title read right away still shows the driver's blocks, which are
     // gone again by now (as many as 20 x 32 MiB when the program's ticks come
-    // late): the next ticks must show the system's figure without them.
-    const bool settled =
-        WaitFor([&] { return std::llabs(TitleMiB(WindowText(app)) - driven::AvailPhysMiB()) <= Drift; }, 5000);
-    EXPECT(followed && settled, "title \"%s\" while minimised, the system has %lld MiB available",
-           WindowText(app).c_str(), driven::AvailPhysMiB());
+    // late): the next figure shows the system's without them. (With none
+    // taken, the figure that changed is judged.)
+    const std::size_t before = title.Seen.size();
+    const bool next = taken == 0 || WaitFor([&] { return title.Look(), title.Seen.size() > before; }, 5000);
+    EXPECT(next, "the title stood at \"%s\" after %zu MiB were given back", WindowText(app).c_str(), taken);
+    if (followed && next) ExpectSystems(title.Seen.back(), "minimised, the title says");
     PostMessageA(app, WM_SYSCOMMAND, SC_RESTORE, 0);
     EXPECT(WaitFor([&] { return !IsIconic(app) && IsWindowVisible(p.Form); }, 5000), "not restored");
     EXPECT(WindowText(p.Form) == "Pelvorin", "form caption \"%s\"", WindowText(p.Form).c_str());

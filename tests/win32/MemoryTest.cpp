@@ -5,6 +5,7 @@
 // After <windows.h>, which it needs.
 #include <psapi.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -17,15 +18,19 @@ namespace {
 constexpr std::uint64_t MiB = 1048576;
 
 TEST(Win32Memory, StatusIsTheSystemsWithFullCounts) {
-    MEMORYSTATUSEX m{};
-    m.dwLength = sizeof m;
+    MEMORYSTATUSEX m{}, after{};
+    m.dwLength = after.dwLength = sizeof m;
     ASSERT_TRUE(GlobalMemoryStatusEx(&m));
     const os::MemoryStatus s = os::SystemMemory().Status();
+    ASSERT_TRUE(GlobalMemoryStatusEx(&after));
     EXPECT_EQ(s.TotalPhys, m.ullTotalPhys);
     EXPECT_EQ(s.TotalPageFile, m.ullTotalPageFile);
     EXPECT_EQ(s.TotalVirtual, m.ullTotalVirtual);
-    // Other programs run meanwhile.
-    EXPECT_NEAR(static_cast<double>(s.AvailPhys), static_cast<double>(m.ullAvailPhys), 256.0 * MiB);
+    // Other programs move the memory meanwhile: the status was read between
+    // the two answers around it (under Wine all three answer from one copy,
+    // unless it was renewed between two of them).
+    EXPECT_GE(s.AvailPhys, std::min(m.ullAvailPhys, after.ullAvailPhys));
+    EXPECT_LE(s.AvailPhys, std::max(m.ullAvailPhys, after.ullAvailPhys));
     EXPECT_NEAR(static_cast<double>(s.AvailVirtual), static_cast<double>(m.ullAvailVirtual), 256.0 * MiB);
     EXPECT_LE(s.AvailPhys, s.TotalPhys);
     EXPECT_LE(s.AvailVirtual, s.TotalVirtual);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <windows.h>
+// After <windows.h>, which it needs.
+#include <winternl.h>
 
 #include <cstdio>
 #include <mutex>
@@ -20,6 +22,26 @@ inline long long AvailPhysMiB() {
     m.dwLength = sizeof m;
     GlobalMemoryStatusEx(&m);
     return static_cast<long long>(m.ullAvailPhys / 1048576);
+}
+
+// The machine's available physical memory in bytes, read afresh: the
+// system's own count, which GlobalMemoryStatusEx answers from (available
+// pages times the page size), without the copy that call keeps. Under Wine
+// the copy is a process's own and up to a second old, so a program's figure
+// and the driver's taken through that call can be read a second apart; this
+// one is the system's at the moment of the call. 0 when it cannot be read.
+inline unsigned long long FreshAvailPhys() {
+    using QueryFn = NTSTATUS(WINAPI*)(SYSTEM_INFORMATION_CLASS, PVOID, ULONG, PULONG);
+    static const auto query = reinterpret_cast<QueryFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+    static const DWORD page = [] {
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        return info.dwPageSize;
+    }();
+    SYSTEM_PERFORMANCE_INFORMATION perf{};
+    if (!query || query(SystemPerformanceInformation, &perf, sizeof perf, nullptr) != 0) return 0;
+    return static_cast<unsigned long long>(perf.AvailablePages) * page;
 }
 
 inline std::string WindowText(HWND wnd) {
