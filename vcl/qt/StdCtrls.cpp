@@ -156,9 +156,13 @@ protected:
     void focusOutEvent(QFocusEvent* e) override {
         FCaretRest.stop();
         QLineEdit::focusOutEvent(e);
+        // Another window took the activation (or a menu the focus): the box
+        // gets the focus back as it left it.
+        if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason) FEdit->FocusLeft();
     }
     void mousePressEvent(QMouseEvent* e) override {
         WakeCaret();
+        FEdit->Clicked();
         QLineEdit::mousePressEvent(e);
     }
     void inputMethodEvent(QInputMethodEvent* e) override {
@@ -242,3 +246,7 @@ private:
 void TLabel::CreatePeer() { FPeer = new TLabelPeer(this, new TLabelWidget(this, qtbridge::ParentWidget(this))); }
 
 void TEdit::CreatePeer() { FPeer = new TEditPeer(this, new TEditWidget(this, qtbridge::ParentWidget(this))); }
+
+void TEdit::SelectAll() {
+    if (auto* box = static_cast<QLineEdit*>(static_cast<QWidget*>(Handle()))) box->selectAll();
+}
