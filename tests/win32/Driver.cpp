@@ -815,14 +815,38 @@ RECT MenuFromKeys(std::initializer_list<WORD> chord) {
     return r;
 }
 
-// The keyboard alone: in the box, Shift+F10 and the Menu key open the box's
-// own edit menu; after Enter (the focus moves to the form) they open the
-// program's popup at the form's corner, whose "About" opens the about box,
-// and Escape closes the box.
+// The box's whole text is selected (EM_GETSEL answers across processes
+// when given no pointers).
+bool WholeTextSelected(HWND edit) {
+    const DWORD sel = static_cast<DWORD>(SendMessageA(edit, EM_GETSEL, 0, 0));
+    return LOWORD(sel) == 0 && HIWORD(sel) == WindowText(edit).size() && HIWORD(sel) > 0;
+}
+
+// The keyboard alone: the box opens with the proposal selected, so "100"
+// typed replaces it, and Enter (the amount freed, the focus moved to the
+// form) leaves "100" in the box; Tab brings the focus back, the text
+// selected. In the box, Shift+F10 and the Menu key open the box's own edit
+// menu; after Enter they open the program's popup at the form's corner,
+// whose "About" opens the about box, and Escape closes the box.
 int CheckKeyboard(Program& p) {
     if (!p.WaitForApplicationWindow() || !p.Edit) return std::printf("no first tick or no edit box\n"), 1;
     EXPECT(WaitFor([&] { return GetForegroundWindow() == p.Form && p.FocusedWindow() == p.Edit; }, 5000),
            "the form is not in front with the focus in the box");
+    EXPECT(WaitFor([&] { return WindowText(p.Edit) != "0" && WholeTextSelected(p.Edit); }, 5000),
+           "the proposal \"%s\" is not selected", WindowText(p.Edit).c_str());
+    Press({'1'});
+    Press({'0'});
+    Press({'0'});
+    if (!WaitFor([&] { return WindowText(p.Edit) == "100"; }, 5000))
+        // Enter would free what the box holds instead.
+        return std::printf("FAIL: typing 100 over the proposal made \"%s\"\n", WindowText(p.Edit).c_str()), 1;
+    Press({VK_RETURN});
+    EXPECT(WaitFor([&] { return p.FocusedWindow() == p.Form && IsWindowEnabled(p.Edit); }, 15000),
+           "after Enter on 100 the box is not enabled again with the focus on the form");
+    EXPECT(WindowText(p.Edit) == "100", "after Enter the box reads \"%s\"", WindowText(p.Edit).c_str());
+    Press({VK_TAB});
+    EXPECT(WaitFor([&] { return p.FocusedWindow() == p.Edit && WholeTextSelected(p.Edit); }, 5000),
+           "Tab did not bring the focus to the box with \"100\" selected");
     POINT corner{0, 0};
     ClientToScreen(p.Form, &corner);
     RECT boxMenus[2];
