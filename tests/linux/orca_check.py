@@ -73,15 +73,14 @@ def box_text(b):
 
 def announced_after(start, value):
     """The box as announced after utterance START: its name and role, then
-    its text, selected. Orca speaks the text of a Qt line edit without its
-    last character (Qt gives its text attributes as empty runs, and Orca
-    reads the text up to where the last run ends): a non-empty start of
-    VALUE is taken. Gives the index after the announcement, or None."""
+    its whole text, VALUE, selected (a figure read short by a digit is
+    another amount to the listener). Gives the index after the
+    announcement, or None."""
     words = said()
     for i in range(start, len(words) - 1):
         if words[i] == NAME + " text.":
             m = SELECTED.match(words[i + 1])
-            if m and value.startswith(m.group(1)):
+            if m and m.group(1) == value:
                 return i + 2
     return None
 

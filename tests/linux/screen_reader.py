@@ -171,6 +171,24 @@ if not selected_whole(entry, value):
          (value, entry.getState().contains(pyatspi.STATE_FOCUSED),
           [tuple(t.getSelection(i)) for i in range(t.getNSelections())]))
 
+
+def runs_short_of(box):
+    """The offsets of BOX's text whose attribute run does not hold them: a
+    reader that reads a line run by run (Orca) stops where the runs stop."""
+    t = box.queryText()
+    short = []
+    for offset in range(t.characterCount):
+        _attrs, start, end = t.getAttributeRun(offset, False)
+        if not start <= offset < end:
+            short.append((offset, start, end))
+    return short
+
+
+short = runs_short_of(entry)
+if short:
+    fail("the box's text %r has attribute runs that leave out characters (offset, run start, run end): %r" %
+         (value, short))
+
 # ---- Name changes: as a label's, only when the caption changes ----
 
 events = []
