@@ -899,6 +899,104 @@ int CheckKeyboard(Program& p) {
     return failures ? 1 : 0;
 }
 
+// ---- the focus as a screen reader hears of it ----
+
+// EVENT_OBJECT_FOCUS as a screen reader receives it, out of context on a
+// thread of its own, which reads the focused object's value as it is told.
+struct FocusEvent {
+    DWORD Pid;
+    HWND Wnd;
+    std::string Value;  // get_accValue of the object the event names
+    HRESULT Hr;
+};
+struct FocusListener {
+    std::mutex M;
+    std::vector<FocusEvent> Seen;
+    std::thread Thread;
+    DWORD ThreadId = 0;
+    std::atomic<bool> Ready{false};
+
+    void Start() {
+        Thread = std::thread([this] {
+            CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+            MSG m;
+            PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);  // this thread's queue
+            ThreadId = GetCurrentThreadId();
+            HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, nullptr, OnFocus, 0, 0,
+                                                 WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+            if (!hook) std::printf("SetWinEventHook failed (%lu)\n", GetLastError());
+            Ready = true;
+            while (GetMessageA(&m, nullptr, 0, 0) > 0) DispatchMessageA(&m);
+            if (hook) UnhookWinEvent(hook);
+            CoUninitialize();
+        });
+        WaitFor([this] { return Ready.load(); }, 5000);
+    }
+    void Stop() {
+        if (!Thread.joinable()) return;
+        PostThreadMessageA(ThreadId, WM_QUIT, 0, 0);
+        Thread.join();
+    }
+    std::vector<FocusEvent> Copy() {
+        const std::lock_guard<std::mutex> hold(M);
+        return Seen;
+    }
+
+    static void CALLBACK OnFocus(HWINEVENTHOOK, DWORD, HWND wnd, LONG object, LONG child, DWORD, DWORD);
+};
+FocusListener* focusListener = nullptr;
+
+void CALLBACK FocusListener::OnFocus(HWINEVENTHOOK, DWORD, HWND wnd, LONG object, LONG child, DWORD, DWORD) {
+    if (!focusListener) return;
+    FocusEvent e{0, wnd, {}, S_OK};
+    GetWindowThreadProcessId(wnd, &e.Pid);
+    IAccessible* acc = nullptr;
+    VARIANT id;
+    VariantInit(&id);
+    e.Hr = AccessibleObjectFromEvent(wnd, static_cast<DWORD>(object), static_cast<DWORD>(child), &acc, &id);
+    if (SUCCEEDED(e.Hr) && acc) {
+        const msaa::Object o(acc);
+        e.Value = o.Value(id.vt == VT_I4 ? id.lVal : CHILDID_SELF, &e.Hr);
+    }
+    const std::lock_guard<std::mutex> hold(focusListener->M);
+    focusListener->Seen.push_back(e);
+}
+
+// When the window opens, a screen reader is told of the focus on the amount
+// box with the proposal already in it: an EVENT_OBJECT_FOCUS for the box
+// whose object, read as the event arrives, has the proposal as its value.
+int CheckFocusEvent(Program& p) {
+    if (!p.WaitForApplicationWindow() || !p.Edit) return std::printf("no first tick or no edit box\n"), 1;
+    std::string proposal;
+    EXPECT(WaitFor(
+               [&] {
+                   proposal = WindowText(p.Edit);
+                   return !proposal.empty() && proposal != "0";
+               },
+               5000),
+           "no proposal in the box");
+    const auto told = [&] {
+        for (const FocusEvent& e : focusListener->Copy())
+            if (e.Pid == p.Info.dwProcessId && e.Wnd == p.Edit && e.Value == proposal) return true;
+        return false;
+    };
+    if (!WaitFor(told, 5000)) {
+        ++failures;
+        std::printf(
+            "FAIL: no focus event for the box with the proposal \"%s\" as its value; the program's focus "
+            "events:\n",
+            proposal.c_str());
+        for (const FocusEvent& e : focusListener->Copy())
+            if (e.Pid == p.Info.dwProcessId)
+                std::printf("  window %p (%s), value \"%s\" (0x%08lx)\n", static_cast<void*>(e.Wnd),
+                            e.Wnd == p.Edit   ? "the box"
+                            : e.Wnd == p.Form ? "the form"
+                                              : "another",
+                            e.Value.c_str(), static_cast<unsigned long>(e.Hr));
+    }
+    return failures ? 1 : 0;
+}
+
 // What the amount box shows, read through the form's device context (the
 // box's own gives black here, from another process): its client area.
 struct BoxShot {
@@ -1192,7 +1290,7 @@ int main(int argc, char** argv) {
         return std::printf(
                    "usage: driver "
                    "resources|window|title|amount|ontop|about|screenshot|minimise|close|screenreader|keyboard|"
-                   "amountfont "
+                   "amountfont|focusevent "
                    "PELVORIN.EXE [DPI]\n"
                    "       driver alive|alive-real KEEPALIVEAPP.EXE\n"),
                2;
@@ -1216,12 +1314,23 @@ int main(int argc, char** argv) {
                            : check == "screenreader" ? CheckScreenReader
                            : check == "keyboard"     ? CheckKeyboard
                            : check == "amountfont"   ? CheckAmountFont
+                           : check == "focusevent"   ? CheckFocusEvent
                                                      : nullptr;
     if (!run) return std::printf("unknown check %s\n", argv[1]), 2;
     MemoryRecord record;
     memoryRecord = &record;
-    Program p;
-    if (!p.Start(argv[2])) return 1;
-    const int rc = run(p);
+    // The focus events are heard from before the program starts.
+    FocusListener listener;
+    if (run == CheckFocusEvent) {
+        focusListener = &listener;
+        listener.Start();
+    }
+    int rc = 1;
+    {
+        Program p;
+        if (p.Start(argv[2])) rc = run(p);
+    }
+    listener.Stop();
+    focusListener = nullptr;
     return rc || failures ? 1 : 0;
 }
