@@ -117,7 +117,7 @@ def freed_100():
     state = b.getState()
     grown = peak_mib() - before
     return (box_text(b) == "100" and state.contains(pyatspi.STATE_ENABLED) and not state.contains(pyatspi.STATE_FOCUSED)
-            and 95 <= grown < 200 and grown)
+            and 95 <= grown < 120 and grown)
 
 
 grown = wait(30, "Enter on \"100\" to release 100 MiB (the peak resident size up by 100 MiB, the box enabled "

@@ -823,8 +823,8 @@ bool WholeTextSelected(HWND edit) {
 }
 
 // The keyboard alone: the box opens with the proposal selected, so "100"
-// typed replaces it, and Enter (the amount freed, the focus moved to the
-// form) leaves "100" in the box; Tab brings the focus back, the text
+// typed replaces it, and Enter (100 MiB made resident and freed, the focus
+// moved to the form) leaves "100" in the box; Tab brings the focus back, the text
 // selected. In the box, Shift+F10 and the Menu key open the box's own edit
 // menu; after Enter they open the program's popup at the form's corner,
 // whose "About" opens the about box, and Escape closes the box.
@@ -840,10 +840,18 @@ int CheckKeyboard(Program& p) {
     if (!WaitFor([&] { return WindowText(p.Edit) == "100"; }, 5000))
         // Enter would free what the box holds instead.
         return std::printf("FAIL: typing 100 over the proposal made \"%s\"\n", WindowText(p.Edit).c_str()), 1;
+    // What Enter makes resident shows in the process's peak working set
+    // (under Wine the kernel's high-water mark of the Linux process).
+    const PROCESS_MEMORY_COUNTERS before = MemoryOf(p.Info.hProcess);
     Press({VK_RETURN});
     EXPECT(WaitFor([&] { return p.FocusedWindow() == p.Form && IsWindowEnabled(p.Edit); }, 15000),
            "after Enter on 100 the box is not enabled again with the focus on the form");
     EXPECT(WindowText(p.Edit) == "100", "after Enter the box reads \"%s\"", WindowText(p.Edit).c_str());
+    const long long grown = (static_cast<long long>(MemoryOf(p.Info.hProcess).PeakWorkingSetSize) -
+                             static_cast<long long>(before.PeakWorkingSetSize)) /
+                            1048576;
+    std::printf("Enter on \"100\": the peak working set grew by %lld MiB\n", grown);
+    EXPECT(grown >= 95 && grown < 120, "Enter on \"100\" made %lld MiB resident, not 100", grown);
     Press({VK_TAB});
     EXPECT(WaitFor([&] { return p.FocusedWindow() == p.Edit && WholeTextSelected(p.Edit); }, 5000),
            "Tab did not bring the focus to the box with \"100\" selected");
