@@ -1,6 +1,6 @@
 // What every backend does alike (null, Qt and Win32): the tab order that
-// the focus follows, what closing a form does, and a hidden window's method
-// that throws.
+// the focus follows, what closing a form does, the modal loop's quit rule,
+// and a hidden window's method that throws.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -125,5 +125,62 @@ TEST(HiddenWindow, AMethodThatThrowsLeavesTheLoopRunning) {
                                                 FirstPrivateMessage + 1, FirstPrivateMessage + 3}));
     DeallocateHWnd(wnd);
 }
+
+// The modal loop's quit rule, each case with an application object of its
+// own (a quit request stays with the application that took it): a quit
+// asked for while the box is open ends the box as cancelled, and then the
+// main loop; one asked for before the box opened is the main loop's, and the
+// box runs until it is closed.
+class QuitRule : public testing::TestWithParam<bool> {
+protected:
+    QuitRule() : saved(Application) { Application = app = new TApplication(); }
+    ~QuitRule() override {
+        Application = saved;
+        delete app;
+    }
+    TApplication* saved;
+    TApplication* app;
+};
+
+TEST_P(QuitRule, EndsTheBoxOnlyWhenItComesDuringIt) {
+    const bool before = GetParam();
+    auto box = std::make_unique<TForm>(nullptr);
+    TTimer timer(nullptr);
+    int ticks = 0;
+    timer.OnTimer = [&](TObject*) {
+        ++ticks;
+        if (!before && ticks == 1) Application->Terminate();
+        if (ticks == 3) box->SetModalResult(mrOk);
+    };
+    timer.SetInterval(10);
+    if (before) Application->Terminate();
+    const TModalResult result = box->ShowModal();
+    timer.SetEnabled(false);
+    EXPECT_FALSE(box->Visible());
+    if (before) {
+        EXPECT_EQ(result, mrOk) << "a quit asked for before the box ended it";
+        EXPECT_EQ(ticks, 3);
+    } else {
+        EXPECT_EQ(result, mrCancel) << "a quit asked for during the box did not end it";
+        EXPECT_LT(ticks, 3);
+    }
+    EXPECT_TRUE(Application->Terminated());
+    // The main loop ends on the quit request; were it lost, the watch's
+    // own request would end it.
+    bool lost = false;
+    TTimer watch(nullptr);
+    watch.OnTimer = [&](TObject*) {
+        lost = true;
+        watch.SetEnabled(false);
+        Application->Terminate();
+    };
+    watch.SetInterval(3000);
+    Application->Run();
+    EXPECT_FALSE(lost) << "the main loop did not end on the quit request";
+}
+
+INSTANTIATE_TEST_SUITE_P(Quit, QuitRule, testing::Values(true, false), [](const testing::TestParamInfo<bool>& p) {
+    return p.param ? "BeforeTheBox" : "DuringTheBox";
+});
 
 }  // namespace

@@ -7,7 +7,10 @@
 // (PELVORIN_UI): vcl/win32 (the Win32 API), vcl/qt (Qt 6 Widgets on X11)
 // and vcl/null (no window system, for the portable tests). Each defines all
 // of the list below, in files named after the portable header they serve,
-// and keeps its native state behind the portable classes' Peer pointers.
+// and keeps its native state behind the portable classes' Peer pointers:
+// a control's in its own peer, the rest in the application's
+// (TApplication::Peer, reached through Application->State()). No backend
+// file keeps state of its own in a static variable.
 //
 // ---- Defined by the backend ----
 //
@@ -17,8 +20,12 @@
 //   int    TForm::ScreenPixelsPerInch() const
 //   void   TForm::Show()
 //   void   TForm::ShowNoActivate()
-//   TModalResult TForm::ShowModal()            sets FModal while its loop runs
-//   struct TApplication::Peer
+//   void   TForm::BeginModal()                 before a modal form is shown
+//   void   TForm::EndModal()                   before it is hidden
+//   struct TApplication::Peer                  all the backend's state, in
+//                                               vcl/<backend>/Private.h
+//   TApplication::Peer& TApplication::State()  the one accessor to it
+//   void   TApplication::ResetState()          a test's reset point
 //          TApplication::~TApplication()       frees the forms, then the platform
 //   void   TApplication::InitializePlatform(int, char**)  called by Initialize
 //   void*  TApplication::Handle()              the taskbar entry's window
@@ -28,8 +35,8 @@
 //   void   TApplication::TitleChanged()
 //   void   TApplication::RunLoop()
 //   void   TApplication::PostQuit()
-//   void   TApplication::BusyStarted()
-//   void   TApplication::BusyEnded()           delivers what the section held back
+//   bool   TApplication::HandleMessage()       waits for a message and handles
+//                                             it (the modal loop's step)
 //
 // vcl/<backend>/StdCtrls.cpp (vcl/StdCtrls.h)
 //   void   TLabel::CreatePeer()
@@ -58,6 +65,8 @@
 //   void   DeallocateHWnd(THandle)
 //   bool   PostWindowMessage(THandle, unsigned, std::uintptr_t, std::intptr_t)
 //   std::intptr_t DefaultWindowProc(THandle, const TMessage&)
+//   void   TApplication::PostRelease()       the loop runs Gate().DeliverHeld()
+//                                             ahead of what is queued later
 //
 // vcl/<backend>/Controls.cpp (vcl/Controls.h)
 //   The peers' common base (TControl::Peer for the controls with a native
@@ -86,12 +95,18 @@
 //   TEdit::TextEdited(text)       the user changed the box's text
 //   TMenuItem::Click()            the item was chosen, once the menu closed
 //   TShape::FitShape              where a square or circle goes in its bounds
-//   TApplication::Busy()          input is dropped and posted messages held
-//                                 during a busy section
+//   TApplication::Gate()          where each event arrives, the backend names
+//                                 its kind (vcl/EventGate.h) and applies the
+//                                 answer: Admit (deliver, or drop / skip),
+//                                 Post (a posted message, held during a busy
+//                                 section), RequestClose (a window's close
+//                                 request, deferred during one)
 //
 // Behaviour that is the same on every backend is portable and not part of
-// this list: hiding and closing a form (vcl/Forms.cpp), the tab order
-// (vcl/Controls.cpp), the scaling of layouts, busy sections.
+// this list: hiding and closing a form, the modal loop and its quit rule
+// (vcl/Forms.cpp), the tab order
+// (vcl/Controls.cpp), the scaling of layouts, busy sections and what they
+// do to each kind of event (vcl/EventGate.cpp).
 //
 // ---- Files that only some backends have ----
 //

@@ -18,10 +18,10 @@ void TTimer::SetEnabled(bool v) {
     UpdateTimer();
 }
 
-// No tick during a busy section: the work holds the thread, as if the
-// loop were blocked; the ticks go on after it.
+// No tick during a busy section (the gate skips it): the work holds the
+// thread, as if the loop were blocked; the ticks go on after it.
 void TTimer::Timer() {
-    if (Application && Application->Busy()) return;
+    if (Application && !Application->Gate().Admit(TEventKind::Tick)) return;
     if (FEnabled && OnTimer) OnTimer(this);
 }
 

@@ -12,6 +12,7 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
 }
 
 TForm::~TForm() {
+    if (Application) Application->Gate().Forget(this);
     if (Application && Application->FMainForm == this) {
         Application->FMainForm = nullptr;
         Application->Terminate();
@@ -103,6 +104,24 @@ void TForm::Close() {
     Hide();
 }
 
+TModalResult TForm::ShowModal() {
+    SetModalResult(mrNone);
+    BeginModal();
+    FModal = true;
+    Show();
+    const bool quitBefore = Application && Application->Terminated();
+    while (ModalResult() == mrNone) {
+        if (Application && !quitBefore && Application->Terminated()) break;
+        if (!Application || !Application->HandleMessage()) break;
+    }
+    // Ended by a quit request, or by nothing left that could close it.
+    if (ModalResult() == mrNone) SetModalResult(mrCancel);
+    FModal = false;
+    EndModal();
+    Hide();
+    return ModalResult();
+}
+
 void TForm::Activate() {
     if (FActivated) return;
     FActivated = true;
@@ -158,13 +177,14 @@ void TApplication::Terminate() {
     PostQuit();
 }
 
-void TApplication::BeginBusy() {
-    if (FBusy++ == 0) BusyStarted();
-}
+void TApplication::BeginBusy() { FGate.Begin(); }
 
+// The closes asked for meanwhile now, the held messages from the loop, as
+// soon as it runs again.
 void TApplication::EndBusy() {
-    if (FBusy == 0) return;
-    if (--FBusy == 0) BusyEnded();
+    if (!FGate.End()) return;
+    FGate.ReleaseCloses();
+    if (FGate.HeldCount() > 0 && !FGate.Busy()) PostRelease();
 }
 
 TBusySection::TBusySection() : FApplication(Application) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "vcl/Controls.h"
+#include "vcl/EventGate.h"
 
 enum class TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum class TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
@@ -77,9 +78,12 @@ public:
     // main form ends the application; any other form is hidden (the classic
     // library's caHide) and shows again on the next Show.
     void Close();
-    // Defined by the backend: shows the form modally over the application's
-    // other forms and returns once it is closed; the message loop keeps
-    // running meanwhile, and ending the application ends the box.
+    // Shows the form modally over the application's other forms and returns
+    // once it is closed; the application's messages keep being handled
+    // meanwhile. A quit request (Terminate) that comes while the box is
+    // open ends the box with mrCancel, and then the main loop; one made
+    // before the box opened is left to the main loop, and the box runs
+    // until it is closed.
     TModalResult ShowModal();
     TModalResult ModalResult() const { return FModalResult; }
     void SetModalResult(TModalResult v) { FModalResult = v; }
@@ -106,7 +110,13 @@ protected:
     // window is on.
     int ScreenPixelsPerInch() const;
     void VisibleChanging(bool visible) override;
-    // Set by the backend's ShowModal while its modal loop runs.
+    // Defined by the backend: the form becomes modal before it is shown (the
+    // application's other windows take no input), and stops being modal
+    // before it is hidden (they take it again, and the activation goes back
+    // to the window the box was opened from).
+    void BeginModal();
+    void EndModal();
+    // Set by ShowModal while its loop runs.
     bool FModal = false;
 
 private:
@@ -156,21 +166,33 @@ public:
     // which the program acts on nothing (no timer tick, no key, click or
     // menu command, no posted message), while KeepAlive still lets the
     // system see it alive. Sections nest; the outermost end lets through
-    // what was held back (a request to close a form, posted messages).
+    // what was held back (a request to close a form, posted messages). What
+    // happens to each kind of event meanwhile is the gate's rule
+    // (vcl/EventGate.h), which every backend asks where its events arrive.
     void BeginBusy();
     void EndBusy();
-    bool Busy() const { return FBusy > 0; }
+    bool Busy() const { return FGate.Busy(); }
+    TEventGate& Gate() { return FGate; }
     // Defined by the backend; called often during a busy section (every
-    // 50-250 ms), it answers the system's liveness checks (the window manager's ping,
-    // Windows' hung-window test) and repaints what the windows already
-    // show; input that arrived meanwhile is dropped. Outside a busy section
-    // it behaves as inside one.
+    // 50-250 ms), it answers the system's liveness checks (the window
+    // manager's ping, Windows' hung-window test) and the requests of
+    // assistive technology, and repaints what the windows already show;
+    // what else arrived meanwhile goes through the gate. Outside a busy
+    // section it behaves as inside one.
     void KeepAlive();
     // Defined by the backend: the window that owns the taskbar entry (HWND,
     // or the main form's X window in the Qt build); null before there is one.
     void* Handle();
 
+    // Defined by the backend: all its state (the toolkit's application,
+    // the hidden windows and their queue, ...), made when first asked for;
+    // the backend's files reach it through this one accessor.
     struct Peer;
+    Peer& State();
+    // Defined by the backend: forgets what the program's objects left in the
+    // backend and the gate (queued and held messages, hidden windows, a
+    // deferred close), for a test's next case.
+    void ResetState();
 
 private:
     friend class TForm;  // a main form destroyed early stops being the main form
@@ -180,13 +202,20 @@ private:
     void TitleChanged();
     void RunLoop();
     void PostQuit();
-    void BusyStarted();  // the outermost section began
-    void BusyEnded();    // the outermost section ended
+    // Defined by the backend: waits for the next message and handles it
+    // (several, where the toolkit handles them in batches); a quit request
+    // taken off the queue sets Terminated and stays for the main loop.
+    // False when no message can ever come (nothing runs that could post
+    // one).
+    bool HandleMessage();
+    // Has the loop run Gate().DeliverHeld() ahead of the events queued
+    // after this call (vcl/<backend>/Messages.cpp).
+    void PostRelease();
 
     String FTitle;
     TForm* FMainForm = nullptr;
     bool FTerminated = false;
-    int FBusy = 0;
+    TEventGate FGate;
     Peer* FPeer = nullptr;
 };
 

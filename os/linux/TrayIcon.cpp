@@ -20,6 +20,9 @@
 // nor before it is first shown: the state is kept and applied once it is.
 #include "os/TrayIcon.h"
 
+// Before Xlib, whose macros share the library's names.
+#include "vcl/Forms.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QEvent>
 #include <QGuiApplication>
@@ -427,7 +430,10 @@ private:
         }
     }
 
+    // A click on the docked icon or the item's Activate, SecondaryActivate
+    // or ContextMenu: input, which a busy section drops (vcl/EventGate.h).
     void Clicked(Qt::MouseButton button, QPoint at) {
+        if (Application && !Application->Gate().Admit(TEventKind::TrayClick)) return;
         const TrayButton b = button == Qt::LeftButton    ? TrayButton::Left
                              : button == Qt::RightButton ? TrayButton::Right
                                                          : TrayButton::Middle;

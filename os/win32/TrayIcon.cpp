@@ -19,6 +19,8 @@
 // extended style says whether it has one.
 //
 // All the tray's state is in TrayData; each icon holds its own.
+#include "vcl/Forms.h"  // before <windows.h>, whose macros share its names
+
 #include "os/win32/TrayIcon.h"
 
 #include <algorithm>
@@ -208,6 +210,8 @@ private:
     // handled as soon as this thread looks for messages, so the pointer of
     // that moment is the nearest there is.
     void Notified(UINT mouse) {
+        // A click is input, which a busy section drops (vcl/EventGate.h).
+        if (Application && !Application->Gate().Admit(TEventKind::TrayClick)) return;
         TrayPoint at;
         if ((InSendMessageEx(nullptr) & (ISMEX_SEND | ISMEX_NOTIFY)) != 0) {
             POINT p{};

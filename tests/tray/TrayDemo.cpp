@@ -1,7 +1,9 @@
 #include "tests/tray/TrayDemo.h"
 
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "os/TrayIcon.h"
 #include "tests/tray/TrayDemoState.h"
@@ -47,6 +49,19 @@ void TTrayDemo::RunCommand(const String& command) {
     if (command == "show") AboutComp->SetHideFromTaskBar(false);
     if (command == "iconoff") AboutComp->SetTryIconActive(false);
     if (command == "iconon") AboutComp->SetTryIconActive(true);
+    // "busy": a busy section of 4 s, kept alive as a release keeps itself
+    // alive; what reaches the icon meanwhile goes through the event gate.
+    if (command == "busy") {
+        {
+            TBusySection busy;
+            Log("busy start");
+            for (int i = 0; i < 80; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                Application->KeepAlive();
+            }
+            Log("busy end");
+        }
+    }
     if (command == "quit") {
         Close();
         return;

@@ -253,6 +253,21 @@ send_click 3 $((ix - 1)) $((iy + 1)) || fail "could not right-click the icon"
 poll 10 demo_rightclicks_more "$rights" || fail "the right click did not reach TryIconOnRightClick"
 near_icon || fail "the right click was reported at $(demo_lines | grep '^rightclick ' | tail -n1 | cut -d' ' -f2-3), the icon is at $(geometry 'Absolute upper-left X'),$(geometry 'Absolute upper-left Y') ($(geometry 'Width:') x $(geometry 'Height:'))"
 
+# During a busy section (a release) a click on the icon is input, and
+# dropped: not handled while the section runs, nor after it. The program
+# answers the state asked for after the section only once it has handled
+# what came before; a click after the section is the icon's again.
+clicks=$(demo_count click)
+demo_send busy
+poll 10 demo_logged "busy start" || fail "the program did not begin its busy section"
+icon_centre
+send_click 1 "$ix" "$iy" || fail "could not click the icon during the busy section"
+poll 20 demo_logged "busy end" || fail "the busy section did not end"
+demo_lines | sed -n '/^busy start$/,/^busy end$/p' | grep -qx click && fail "a click was handled during the busy section"
+demo_ask_state || fail "no state after the busy section"
+[ "$(demo_count click)" -eq "$clicks" ] || fail "a click made during the busy section was handled after it"
+click_icon 1 0 0 click || fail "a click after the busy section did not reach TryIconOnClick"
+
 # Under Wine: the shell restarts, and each change of activation hides the
 # application window while the icon is active (tests/tray/win32/
 # tray-windows.sh). On Linux a tray that restarts is a real one:

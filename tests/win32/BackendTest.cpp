@@ -12,9 +12,12 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -575,6 +578,59 @@ TEST_F(Win32Backend, KeepAliveRepaintsDropsInputAndHoldsTheRest) {
     }
     EXPECT_TRUE(PumpUntil([&] { return ticks > ticksBefore; }));
     EXPECT_EQ(edit->Text(), "12") << "a key typed during the busy section reached the box";
+}
+
+// A WM_CLOSE sent by another thread (as another program sends it) during a
+// busy section is answered inside the keep-alive and deferred: the form
+// closes once the section has ended. The same from the window manager's
+// close (WM_SYSCOMMAND SC_CLOSE) and from the frame's close box; Alt+F4 is
+// a key, dropped with the others.
+TEST_F(Win32Backend, ACloseRequestDuringABusySectionWaitsForItsEnd) {
+    const struct {
+        const char* Name;
+        std::function<void(HWND)> Ask;
+        bool Closes;
+    } rows[] = {
+        {"WM_CLOSE sent from another thread",
+         [](HWND wnd) {
+             std::atomic<bool> answered{false};
+             std::thread other([wnd, &answered] {
+                 SendMessageA(wnd, WM_CLOSE, 0, 0);
+                 answered = true;
+             });
+             // Answered by the keep-alive, which the thread waits for.
+             const ULONGLONG end = GetTickCount64() + 10000;
+             while (!answered && GetTickCount64() < end) {
+                 Application->KeepAlive();
+                 Sleep(1);
+             }
+             other.join();
+             EXPECT_TRUE(answered) << "the keep-alive did not answer the sent message";
+         },
+         true},
+        {"WM_CLOSE posted", [](HWND wnd) { PostMessageA(wnd, WM_CLOSE, 0, 0); }, true},
+        {"the window manager's close", [](HWND wnd) { PostMessageA(wnd, WM_SYSCOMMAND, SC_CLOSE, 0); }, true},
+        {"the close box", [](HWND wnd) { PostMessageA(wnd, WM_NCLBUTTONUP, HTCLOSE, 0); }, true},
+        {"Alt+F4", [](HWND wnd) { PostMessageA(wnd, WM_SYSKEYDOWN, VK_F4, 1 << 29); }, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        auto form = MakeForm();
+        form->Show();
+        Pump(50);
+        ASSERT_TRUE(IsWindowVisible(Wnd(form.get())));
+        {
+            TBusySection busy;
+            row.Ask(Wnd(form.get()));
+            Application->KeepAlive();
+            Application->KeepAlive();
+            EXPECT_TRUE(IsWindowVisible(Wnd(form.get()))) << "closed during the section";
+            EXPECT_TRUE(form->Visible());
+        }
+        Pump(100);
+        EXPECT_EQ(form->Visible(), !row.Closes);
+        EXPECT_EQ(IsWindowVisible(Wnd(form.get())) != FALSE, !row.Closes);
+    }
 }
 
 // The main window's amount box shows seven digits whole: their extent in

@@ -453,6 +453,51 @@ TEST_F(TrayCalls, AClickIsPlacedByHowTheCallbackCame) {
     }
 }
 
+// During a busy section a click on the icon is input, and dropped: neither
+// handled while the work runs nor afterwards, whether the shell posted the
+// callback or sent it from its own thread (as Wine's does, handled inside
+// the keep-alive's PeekMessage). A click after the section is the icon's.
+TEST_F(TrayCalls, AClickDuringABusySectionIsDropped) {
+    const struct {
+        const char* Name;
+        bool Sent;
+        UINT Mouse;
+    } rows[] = {{"posted", false, WM_LBUTTONUP},
+                {"sent from another thread", true, WM_RBUTTONUP},
+                {"a double click, posted", false, WM_LBUTTONDBLCLK}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        int told = 0;
+        os::TrayIconEvents ev;
+        ev.OnClick = [&](os::TrayButton, os::TrayPoint) { ++told; };
+        ev.OnDoubleClick = [&](os::TrayButton, os::TrayPoint) { ++told; };
+        auto icon = os::SystemTray().CreateIcon(app, ev);
+        ASSERT_TRUE(icon->Show(Tip("a")));
+        const HWND wnd = os::win32::IconWindow(*icon);
+        auto click = [&] {
+            if (row.Sent) {
+                BOOL sent = FALSE;
+                std::thread shell([&] { sent = SendNotifyMessageA(wnd, WM_TRYICONNOTIFY, 0, row.Mouse); });
+                shell.join();
+                ASSERT_TRUE(sent);
+            } else {
+                ASSERT_TRUE(PostMessageA(wnd, WM_TRYICONNOTIFY, 0, row.Mouse));
+            }
+        };
+        {
+            TBusySection busy;
+            click();
+            Application->KeepAlive();
+            EXPECT_EQ(told, 0) << "handled during the section";
+        }
+        Pump();
+        Pump();
+        EXPECT_EQ(told, 0) << "handled after the section";
+        click();
+        EXPECT_TRUE(PumpUntil([&] { return told == 1; })) << "a click after the section was not the icon's";
+    }
+}
+
 // The taskbar entry: the application window's whole extended style; a
 // shown window is hidden for the change and shown again, unactivated and
 // as it was (SW_SHOWNA).

@@ -6,8 +6,6 @@ namespace nullui {
 
 namespace {
 
-TNullPeer* focus = nullptr;
-
 // Visible and enabled, and so is every control it is on.
 bool CanHaveFocus(const TControl* control) {
     for (const TControl* c = control; c; c = c->Parent())
@@ -20,10 +18,11 @@ bool CanHaveFocus(const TControl* control) {
 }  // namespace
 
 TNullPeer::~TNullPeer() {
-    if (focus == this) focus = nullptr;
+    if (Application && State().Focus == this) State().Focus = nullptr;
 }
 
 void TNullPeer::Changed(TChange what) {
+    TNullPeer*& focus = State().Focus;
     if (focus != this || (what != TChange::Visible && what != TChange::Enabled && what != TChange::Parent)) return;
     if (CanHaveFocus(FControl)) return;
     // As a disabled window on the real systems: the focus goes to the form
@@ -38,6 +37,7 @@ void TNullPeer::SetFocus() {
 }
 
 void TNullPeer::FocusTo(TNullPeer* to) {
+    TNullPeer*& focus = State().Focus;
     TNullPeer* from = focus;
     focus = to;
     if (!from || from == to || !to) return;
@@ -48,8 +48,11 @@ void TNullPeer::FocusTo(TNullPeer* to) {
     if (form(from->FControl) == form(to->FControl)) from->FocusLeft();
 }
 
-bool TNullPeer::Focused() const { return focus == this; }
+bool TNullPeer::Focused() const { return State().Focus == this; }
 
-TControl* FocusedControl() { return focus ? focus->FControl : nullptr; }
+TControl* FocusedControl() {
+    TNullPeer* focus = State().Focus;
+    return focus ? focus->FControl : nullptr;
+}
 
 }  // namespace nullui

@@ -6,8 +6,6 @@
 
 #include "vcl/null/Private.h"
 
-struct TApplication::Peer {};
-
 namespace {
 
 bool FocusIsOn(const TForm* form) {
@@ -36,29 +34,31 @@ void TForm::Show() {
 
 void TForm::ShowNoActivate() { SetVisible(true); }
 
-// Nobody can click the close box here: the box ends when the program
-// closes it, when the application is asked to end, or, as cancelled, once
-// nothing could close it any more (no timer runs, no message waits).
-TModalResult TForm::ShowModal() {
-    SetModalResult(mrNone);
-    FModal = true;
-    Show();
-    while (ModalResult() == mrNone && nullui::HandleMessages(true)) {
-    }
-    FModal = false;
-    if (ModalResult() == mrNone) SetModalResult(mrCancel);
-    Hide();
-    return ModalResult();
-}
+// Nothing to make modal: no other window takes input here.
+void TForm::BeginModal() {}
+
+void TForm::EndModal() {}
 
 TApplication::~TApplication() {
     DestroyComponents();
     delete FPeer;
 }
 
-void TApplication::InitializePlatform(int, char**) {
+void TApplication::InitializePlatform(int, char**) { State(); }
+
+TApplication::Peer& TApplication::State() {
     if (!FPeer) FPeer = new Peer;
+    return *FPeer;
 }
+
+// The messages and timers queued, the windows and the focus: what a case
+// left behind.
+void TApplication::ResetState() {
+    FGate.Reset();
+    if (FPeer) *FPeer = Peer();
+}
+
+TApplication::Peer& nullui::State() { return Application->State(); }
 
 void TApplication::FormCreated(TForm*) {}
 
@@ -72,6 +72,12 @@ void TApplication::RunLoop() {
 
 void TApplication::PostQuit() { nullui::PostQuit(); }
 
+// Nobody can click a close box here: a modal box ends when the program
+// closes it, when the application is asked to end, or, as cancelled, once
+// nothing could close it any more (no timer runs, no message waits). A quit
+// request waiting does not stop the box's messages.
+bool TApplication::HandleMessage() { return nullui::HandleMessages(true, true); }
+
 void TApplication::ProcessMessages() { nullui::HandleMessages(false); }
 
 // No window system asks whether the program is alive, and nothing is drawn.
@@ -79,7 +85,3 @@ void TApplication::KeepAlive() {}
 
 // The main form stands for the window that owns the taskbar entry.
 void* TApplication::Handle() { return FMainForm ? FMainForm->Handle() : nullptr; }
-
-void TApplication::BusyStarted() {}
-
-void TApplication::BusyEnded() { nullui::ReleaseHeldMessages(); }

@@ -5,12 +5,7 @@
 // A hidden window is an entry of a table keyed by a number that is never
 // reused, so a message posted to a window that is gone is dropped; only
 // what the program posts itself arrives.
-#include <chrono>
-#include <deque>
-#include <map>
-#include <memory>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "vcl/Forms.h"
@@ -19,34 +14,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-struct Target {
-    TWndMethod Method;
-};
-
-struct Timer {
-    std::chrono::milliseconds Interval{0};
-    Clock::time_point Due;
-    bool Running = false;  // its handler is under way
-};
-
-struct Queue {
-    // shared_ptr: a method that deallocates its own window keeps running on
-    // the copy its caller holds.
-    std::map<std::uintptr_t, std::shared_ptr<Target>> Targets;
-    std::uintptr_t NextId = 1;
-    std::deque<std::pair<std::uintptr_t, TMessage>> Posted;
-    // Posted during a busy section (vcl/Forms.h), delivered after it.
-    std::deque<std::pair<std::uintptr_t, TMessage>> Held;
-    std::map<TTimer*, Timer> Timers;
-    bool QuitPosted = false;
-};
-
-Queue& State() {
-    static Queue queue;
-    return queue;
-}
+using Clock = TApplication::Peer::Clock;
+using Queue = TApplication::Peer;
+using nullui::State;
 
 std::uintptr_t IdOf(THandle wnd) { return reinterpret_cast<std::uintptr_t>(wnd); }
 
@@ -54,7 +24,7 @@ void Deliver(std::uintptr_t id, TMessage m) {
     Queue& q = State();
     auto it = q.Targets.find(id);
     if (it == q.Targets.end()) return;
-    std::shared_ptr<Target> keep = it->second;
+    std::shared_ptr<Queue::Target> keep = it->second;
     try {
         keep->Method(m);
     } catch (...) {
@@ -90,16 +60,21 @@ bool RunDueTimers() {
 namespace nullui {
 
 void StartTimer(TTimer* timer, unsigned ms) {
-    Timer& t = State().Timers[timer];
+    Queue::Timer& t = State().Timers[timer];
     t.Interval = std::chrono::milliseconds(ms);
     t.Due = Clock::now() + t.Interval;
 }
 
 void StopTimer(TTimer* timer) { State().Timers.erase(timer); }
 
-bool HandleMessages(bool wait) {
+bool HandleMessages(bool wait, bool pastQuit) {
     Queue& q = State();
-    if (wait && q.QuitPosted) return false;
+    if (wait && q.QuitPosted && !pastQuit) return false;
+    if (q.ReleasePosted) {
+        q.ReleasePosted = false;
+        if (Application) Application->Gate().DeliverHeld();
+        if (wait) return true;
+    }
     if (wait && q.Posted.empty()) {
         Clock::time_point next = Clock::time_point::max();
         for (const auto& t : q.Timers)
@@ -114,8 +89,9 @@ bool HandleMessages(bool wait) {
     while (count-- > 0 && !q.Posted.empty()) {
         std::pair<std::uintptr_t, TMessage> m = q.Posted.front();
         q.Posted.pop_front();
-        if (Application && Application->Busy())
-            q.Held.push_back(m);
+        // The gate holds it during a busy section.
+        if (Application)
+            Application->Gate().Post([m] { Deliver(m.first, m.second); });
         else
             Deliver(m.first, m.second);
     }
@@ -126,18 +102,14 @@ void PostQuit() { State().QuitPosted = true; }
 
 void QuitTaken() { State().QuitPosted = false; }
 
-void ReleaseHeldMessages() {
-    Queue& q = State();
-    q.Posted.insert(q.Posted.begin(), q.Held.begin(), q.Held.end());
-    q.Held.clear();
-}
-
 }  // namespace nullui
+
+void TApplication::PostRelease() { State().ReleasePosted = true; }
 
 THandle AllocateHWnd(TWndMethod method) {
     Queue& q = State();
     const std::uintptr_t id = q.NextId++;
-    q.Targets[id] = std::make_shared<Target>(Target{std::move(method)});
+    q.Targets[id] = std::make_shared<Queue::Target>(Queue::Target{std::move(method)});
     return reinterpret_cast<THandle>(id);
 }
 

@@ -5,11 +5,51 @@
 // It runs the portable tests where there is no display and no toolkit.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <utility>
+
 #include "vcl/Controls.h"
 #include "vcl/ExtCtrls.h"
+#include "vcl/Forms.h"
+#include "vcl/Messages.h"
 #include "vcl/StdCtrls.h"
 
 namespace nullui {
+class TNullPeer;
+}
+
+// All the null backend's state, held by the application object and reached
+// through nullui::State(): the queue (vcl/null/Messages.cpp) and the focus
+// (vcl/null/Controls.cpp).
+struct TApplication::Peer {
+    using Clock = std::chrono::steady_clock;
+    struct Target {
+        TWndMethod Method;
+    };
+    struct Timer {
+        std::chrono::milliseconds Interval{0};
+        Clock::time_point Due;
+        bool Running = false;  // its handler is under way
+    };
+    // shared_ptr: a method that deallocates its own window keeps running on
+    // the copy its caller holds.
+    std::map<std::uintptr_t, std::shared_ptr<Target>> Targets;
+    std::uintptr_t NextId = 1;
+    std::deque<std::pair<std::uintptr_t, TMessage>> Posted;
+    std::map<TTimer*, Timer> Timers;
+    bool QuitPosted = false;
+    bool ReleasePosted = false;  // the gate's held messages come first
+    nullui::TNullPeer* Focus = nullptr;
+};
+
+namespace nullui {
+
+// The backend's state: the application object's.
+TApplication::Peer& State();
 
 // The native side of any control: no window. The focus is one control of
 // the application, as on the real systems; a focused control that is
@@ -54,11 +94,10 @@ void StopTimer(TTimer* timer);
 // wait: false, with nothing run, while a quit request waits (PostQuit), or
 // when nothing is due and nothing ever will be (no timer runs and no
 // message waits).
-bool HandleMessages(bool wait);
+// `pastQuit` runs the queue while a quit request waits as well.
+bool HandleMessages(bool wait, bool pastQuit = false);
 void PostQuit();
 // The main loop has ended: the quit request is taken.
 void QuitTaken();
-// The messages a busy section held back, first in the queue again.
-void ReleaseHeldMessages();
 
 }  // namespace nullui

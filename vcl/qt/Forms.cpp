@@ -30,61 +30,6 @@ using qtbridge::ToQ;
 
 namespace {
 
-// Installed on the application for a busy section: user input is dropped
-// (the program must not act on it, neither now nor once the work is done),
-// and a form's close request waits for the end of the section. Everything
-// else, the window manager's ping and the repaints among it, goes through.
-class TBusyFilter : public QObject {
-public:
-    std::vector<QPointer<QWidget>> CloseLater;
-
-protected:
-    bool eventFilter(QObject* target, QEvent* e) override {
-        switch (e->type()) {
-            case QEvent::KeyPress:
-            case QEvent::KeyRelease:
-            case QEvent::ShortcutOverride:
-            case QEvent::Shortcut:
-            case QEvent::InputMethod:
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonRelease:
-            case QEvent::MouseButtonDblClick:
-            case QEvent::Wheel:
-            case QEvent::ContextMenu:
-            case QEvent::TouchBegin:
-            case QEvent::TouchUpdate:
-            case QEvent::TouchEnd:
-            case QEvent::TouchCancel:
-            case QEvent::TabletPress:
-            case QEvent::TabletRelease:
-            case QEvent::TabletMove:
-            case QEvent::DragEnter:
-            case QEvent::DragMove:
-            case QEvent::Drop:
-                return true;
-            case QEvent::Close: {
-                auto* w = qobject_cast<QWidget*>(target);
-                if (!w || !w->isWindow()) return false;
-                e->ignore();
-                if (std::find(CloseLater.begin(), CloseLater.end(), w) == CloseLater.end()) CloseLater.emplace_back(w);
-                return true;
-            }
-            default:
-                return false;
-        }
-    }
-};
-
-}  // namespace
-
-struct TApplication::Peer {
-    QApplication* Owned = nullptr;  // null when the QApplication is someone else's
-    int Argc = 0;
-    std::unique_ptr<TBusyFilter> Busy;  // while a busy section runs
-};
-
-namespace {
-
 class TFormPeer;
 
 // The logical pixels per inch of the screen a window is on: on X11 the
@@ -120,6 +65,7 @@ class TFormPeer : public TControl::Peer {
 
 public:
     explicit TFormPeer(TForm* form) : FForm(form), FWidget(new TFormWidget(this)) {
+        qtbridge::GateInput(FWidget);
         FWidget->setAutoFillBackground(true);
         ApplyFlags();
         ApplySize();
@@ -382,10 +328,14 @@ void TFormWidget::keyPressEvent(QKeyEvent* e) {
 }
 
 // The window's close box (or QWidget::close): the library decides what
-// closing does (TForm::Close), and hides the window itself where it goes.
+// closing does (TForm::Close, through the gate: during a busy section once
+// it ends), and hides the window itself where it goes.
 void TFormWidget::closeEvent(QCloseEvent* e) {
     e->ignore();
-    FPeer->Form()->Close();
+    if (Application)
+        Application->Gate().RequestClose(FPeer->Form());
+    else
+        FPeer->Form()->Close();
 }
 
 // Tab and Shift+Tab on any control of the form: the focus goes round the
@@ -471,11 +421,11 @@ void TForm::ShowNoActivate() {
     SetVisible(true);
 }
 
-TModalResult TForm::ShowModal() {
+// Application modality: the other windows take no input meanwhile.
+void TForm::BeginModal() {
     TFormPeer* peer = FormPeer(this);
-    if (!peer || !peer->Widget()) return mrCancel;
+    if (!peer || !peer->Widget()) return;
     QWidget* w = peer->Widget();
-    SetModalResult(mrNone);
     w->setWindowModality(Qt::ApplicationModal);
     // A box over the main form belongs to it: transient for its window
     // (WM_TRANSIENT_FOR), so that taskbars give it no entry of its own. Qt
@@ -488,36 +438,42 @@ TModalResult TForm::ShowModal() {
             w->setParent(owner, w->windowFlags());
         }
     }
-    FModal = true;
-    Show();
-    // Until Close (or the close box) sets a result; a quit request ends the
-    // box too, and stays with the main loop (QCoreApplication::exit ends
-    // it as soon as it runs again).
-    const bool terminatedBefore = Application && Application->Terminated();
-    while (ModalResult() == mrNone) {
-        if (!terminatedBefore && Application && Application->Terminated())
-            SetModalResult(mrCancel);
-        else
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    FModal = false;
-    Hide();
-    w->setWindowModality(Qt::NonModal);
-    return ModalResult();
+}
+
+// Hidden first: Qt lets the other windows take input again when a modal
+// window is hidden, not when its modality changes (the form's Hide that
+// follows finds the window hidden).
+void TForm::EndModal() {
+    TFormPeer* peer = FormPeer(this);
+    if (!peer || !peer->Widget()) return;
+    peer->Widget()->hide();
+    peer->Widget()->setWindowModality(Qt::NonModal);
 }
 
 TApplication::~TApplication() {
-    // The forms' widgets go before the QApplication they live in.
+    // The forms' widgets and the message windows go before the QApplication
+    // they live in.
     DestroyComponents();
-    if (FPeer) delete FPeer->Owned;
+    if (FPeer) {
+        FPeer->Messages.reset();
+        delete FPeer->Owned;
+    }
     delete FPeer;
 }
 
-void TApplication::InitializePlatform(int argc, char** argv) {
+TApplication::Peer& TApplication::State() {
     if (!FPeer) FPeer = new Peer;
+    return *FPeer;
+}
+
+void TApplication::ResetState() {
+    FGate.Reset();
+    if (FPeer) FPeer->Messages.reset();
+}
+
+void TApplication::InitializePlatform(int argc, char** argv) {
+    State();
     if (!QApplication::instance()) {
-        static char name[] = "Pelvorin";
-        static char* fallback[] = {name, nullptr};
         FPeer->Argc = argv ? argc : 1;
         // X11 first, XWayland included: staying on top, the taskbar entry and
         // the window search need it. Wayland only where there is no X server;
@@ -542,7 +498,7 @@ void TApplication::InitializePlatform(int argc, char** argv) {
         // made.
         const bool ownShm = qEnvironmentVariableIsEmpty("QT_XCB_NO_MITSHM");
         if (ownShm) qputenv("QT_XCB_NO_MITSHM", "1");
-        FPeer->Owned = new QApplication(FPeer->Argc, argv ? argv : fallback);
+        FPeer->Owned = new QApplication(FPeer->Argc, argv ? argv : FPeer->Fallback);
         if (ownShm) qunsetenv("QT_XCB_NO_MITSHM");
         if (ownScale) qunsetenv("QT_ENABLE_HIGHDPI_SCALING");
         if (choose) qunsetenv("QT_QPA_PLATFORM");
@@ -552,8 +508,10 @@ void TApplication::InitializePlatform(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     qtbridge::InstallFontSubstitutions();
     qtbridge::InstallProgramIcon();
-    static const bool accessible = (QAccessible::installFactory(FormAccessible), true);
-    (void)accessible;
+    if (!FPeer->AccessibleFactory) {
+        FPeer->AccessibleFactory = true;
+        QAccessible::installFactory(FormAccessible);
+    }
 }
 
 void TApplication::FormCreated(TForm* form) {
@@ -578,6 +536,14 @@ void TApplication::PostQuit() {
     if (QCoreApplication::instance()) QCoreApplication::exit(0);
 }
 
+// QCoreApplication::exit wakes a wait here as well, and the main loop's
+// exec ends as soon as it runs again.
+bool TApplication::HandleMessage() {
+    if (!QCoreApplication::instance()) return false;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return true;
+}
+
 void TApplication::ProcessMessages() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
@@ -589,26 +555,10 @@ void* TApplication::Handle() {
     return reinterpret_cast<void*>(w->winId());
 }
 
-void TApplication::BusyStarted() {
-    if (!FPeer) FPeer = new Peer;
-    if (!FPeer->Busy) FPeer->Busy = std::make_unique<TBusyFilter>();
-    if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(FPeer->Busy.get());
-}
-
-void TApplication::BusyEnded() {
-    if (!FPeer || !FPeer->Busy) return;
-    std::unique_ptr<TBusyFilter> filter = std::move(FPeer->Busy);
-    if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(filter.get());
-    // What was held back, in the order it came: the close requests, then the
-    // messages posted to the hidden windows (queued ahead of any newer event).
-    for (const QPointer<QWidget>& w : filter->CloseLater)
-        if (w) w->close();
-    qtbridge::ReleaseHeldMessages();
-}
-
-// Qt answers the window manager's _NET_WM_PING and repaints exposed windows
-// as it handles the window system's events; the busy section's filter drops
-// the input among them and the timers skip their ticks. Not a nested event
+// Qt answers the window manager's _NET_WM_PING, repaints exposed windows and
+// answers the accessibility bus's requests (D-Bus, among the posted events)
+// as it handles the window system's events; the gate drops the input among
+// them at the widgets and the timers skip their ticks. Not a nested event
 // loop: QCoreApplication::exit would end it as well as the main one.
 void TApplication::KeepAlive() {
     if (!QCoreApplication::instance()) return;

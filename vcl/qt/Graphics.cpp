@@ -24,7 +24,8 @@ QColor ToQColor(TColor color) {
 }
 
 void InstallFontSubstitutions() {
-    static bool done = false;
+    if (!Application) return;
+    bool& done = Application->State().FontsSubstituted;
     if (done) return;
     done = true;
     // fontconfig maps "Courier New" and "Arial" onto the Liberation faces by

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <map>
 
+#include "vcl/Forms.h"
 #include "vcl/qt/Private.h"
 
 namespace {
@@ -39,5 +40,6 @@ void TPopupMenu::Popup(int X, int Y) {
     TMenuItem* item = it->second;
     // The item runs once the menu is gone, as a menu command does.
     menu.hide();
+    if (Application && !Application->Gate().Admit(TEventKind::MenuCommand)) return;
     item->Click();
 }

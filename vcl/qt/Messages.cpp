@@ -24,6 +24,8 @@ struct Target {
 };
 
 const QEvent::Type PostedMessageType = static_cast<QEvent::Type>(QEvent::registerEventType());
+// The gate's held messages, handed on (TApplication::PostRelease).
+const QEvent::Type ReleaseType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 class TPostedMessage : public QEvent {
 public:
@@ -32,22 +34,22 @@ public:
     TMessage Message;
 };
 
-struct Peer;
-Peer& State();
+using Peer = qtbridge::TMessageWindows;
+Peer& Windows();
 
 class TDispatcher : public QObject {
 public:
     bool event(QEvent* e) override;
 };
 
-struct Peer {
+}  // namespace
+
+struct qtbridge::TMessageWindows {
     // shared_ptr: a method that deallocates its own window keeps running on
     // the copy its caller holds.
     std::map<std::uintptr_t, std::shared_ptr<Target>> Targets;
     std::uintptr_t NextId = 1;
     std::unique_ptr<TDispatcher> Dispatch;
-    // Posted during a busy section (vcl/Forms.h), delivered after it.
-    std::vector<std::pair<std::uintptr_t, TMessage>> Held;
 
     void Deliver(std::uintptr_t id, TMessage& m) {
         auto it = Targets.find(id);
@@ -62,48 +64,54 @@ struct Peer {
     }
 };
 
+void qtbridge::TMessageWindowsDeleter::operator()(TMessageWindows* windows) const { delete windows; }
+
+namespace {
+
 bool TDispatcher::event(QEvent* e) {
-    if (e->type() != PostedMessageType) return QObject::event(e);
-    auto* pm = static_cast<TPostedMessage*>(e);
-    if (Application && Application->Busy()) {
-        State().Held.emplace_back(pm->Id, pm->Message);
+    if (e->type() == ReleaseType) {
+        if (Application) Application->Gate().DeliverHeld();
         return true;
     }
-    State().Deliver(pm->Id, pm->Message);
+    if (e->type() != PostedMessageType) return QObject::event(e);
+    auto* pm = static_cast<TPostedMessage*>(e);
+    // The gate holds it during a busy section.
+    const std::uintptr_t id = pm->Id;
+    const TMessage message = pm->Message;
+    auto deliver = [id, message] {
+        TMessage m = message;
+        Windows().Deliver(id, m);
+    };
+    if (Application)
+        Application->Gate().Post(deliver);
+    else
+        deliver();
     return true;
 }
 
-Peer& State() {
-    static Peer peer;
-    if (!peer.Dispatch) peer.Dispatch = std::make_unique<TDispatcher>();
-    return peer;
+// The application object's.
+Peer& Windows() {
+    TApplication::Peer& app = Application->State();
+    if (!app.Messages) app.Messages.reset(new Peer);
+    if (!app.Messages->Dispatch) app.Messages->Dispatch = std::make_unique<TDispatcher>();
+    return *app.Messages;
 }
 
 std::uintptr_t IdOf(THandle wnd) { return reinterpret_cast<std::uintptr_t>(wnd); }
 
 }  // namespace
 
-// Posted again ahead of the normal-priority events queued meanwhile, which
-// were posted after them.
-void qtbridge::ReleaseHeldMessages() {
-    Peer& s = State();
-    std::vector<std::pair<std::uintptr_t, TMessage>> held;
-    held.swap(s.Held);
-    for (const auto& m : held)
-        QCoreApplication::postEvent(s.Dispatch.get(), new TPostedMessage(m.first, m.second), Qt::HighEventPriority);
-}
-
 THandle AllocateHWnd(TWndMethod method) {
-    Peer& s = State();
+    Peer& s = Windows();
     const std::uintptr_t id = s.NextId++;
     s.Targets[id] = std::make_shared<Target>(Target{std::move(method)});
     return reinterpret_cast<THandle>(id);
 }
 
-void DeallocateHWnd(THandle wnd) { State().Targets.erase(IdOf(wnd)); }
+void DeallocateHWnd(THandle wnd) { Windows().Targets.erase(IdOf(wnd)); }
 
 bool PostWindowMessage(THandle wnd, unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) {
-    Peer& s = State();
+    Peer& s = Windows();
     if (!QCoreApplication::instance() || s.Targets.find(IdOf(wnd)) == s.Targets.end()) return false;
     TMessage m;
     m.Msg = msg;
@@ -114,3 +122,9 @@ bool PostWindowMessage(THandle wnd, unsigned msg, std::uintptr_t wParam, std::in
 }
 
 std::intptr_t DefaultWindowProc(THandle, const TMessage&) { return 0; }
+
+// Ahead of the normal-priority events queued meanwhile, which came after.
+void TApplication::PostRelease() {
+    if (QCoreApplication::instance())
+        QCoreApplication::postEvent(Windows().Dispatch.get(), new QEvent(ReleaseType), Qt::HighEventPriority);
+}

@@ -8,10 +8,35 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <memory>
 
 #include "vcl/Controls.h"
+#include "vcl/Forms.h"
 
+class QApplication;
 class QIcon;
+
+namespace qtbridge {
+// The hidden message windows and their dispatcher (vcl/qt/Messages.cpp).
+struct TMessageWindows;
+struct TMessageWindowsDeleter {
+    void operator()(TMessageWindows* windows) const;
+};
+}  // namespace qtbridge
+
+// All the Qt backend's state, held by the application object and reached
+// through its State().
+struct TApplication::Peer {
+    QApplication* Owned = nullptr;  // null when the QApplication is someone else's
+    int Argc = 0;
+    // The arguments Qt keeps for the application's lifetime when the
+    // program gives none.
+    char Name[9] = "Pelvorin";
+    char* Fallback[2] = {Name, nullptr};
+    bool FontsSubstituted = false;
+    bool AccessibleFactory = false;
+    std::unique_ptr<qtbridge::TMessageWindows, qtbridge::TMessageWindowsDeleter> Messages;
+};
 
 namespace qtbridge {
 
@@ -56,9 +81,14 @@ void SetX11IconName(QWidget* window, const String& name);
 // of a top-level window whose size is fixed; does nothing off X11.
 void SetX11FixedFrame(QWidget* window);
 
-// Delivers the messages posted to hidden windows (vcl/Messages.h) that a
-// busy section held back, in order and before those posted since.
-void ReleaseHeldMessages();
+// Installed on every widget of the library's controls and forms: the
+// input that reaches them goes through the event gate (vcl/EventGate.h).
+// On the widgets, not on the application: the application's filters see a
+// key first, the accessibility bridge's among them, which hands every key
+// to the screen reader's keystroke listeners before the program has it,
+// during a busy section too; its copy of a key no listener took then comes
+// here and is dropped.
+void GateInput(QWidget* widget);
 
 // The program's icon with every image of its .ico, from the resources.
 QIcon ProgramIcon();

@@ -85,7 +85,7 @@ LRESULT TWindowPeer::WndProc(UINT msg, WPARAM wp, LPARAM lp) { return DefWindowP
 
 HWND TWindowPeer::CreateOwnWindow(const char* cls, DWORD exStyle, DWORD style, int x, int y, int w, int h,
                                   HWND parent) {
-    static std::set<std::string> registered;
+    std::set<std::string>& registered = State().Classes;
     if (!registered.count(cls)) {
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;

@@ -40,15 +40,14 @@ TTimer::~TTimer() {
 
 void TTimer::UpdateTimer() {
     if (!FPeer) {
-        static const bool registered = [] {
+        if (win32::State().Classes.insert(TimerClass).second) {
             WNDCLASSEXA wc{};
             wc.cbSize = sizeof wc;
             wc.lpfnWndProc = TimerProc;
             wc.hInstance = win32::Instance();
             wc.lpszClassName = TimerClass;
-            return RegisterClassExA(&wc) != 0;
-        }();
-        (void)registered;
+            RegisterClassExA(&wc);
+        }
         FPeer = new Peer;
         FPeer->Wnd =
             CreateWindowExA(0, TimerClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, win32::Instance(), nullptr);

@@ -66,20 +66,18 @@ void AdjustWindowRectForDpi(RECT& rect, DWORD style, DWORD exStyle, UINT dpi) {
     AdjustWindowRectEx(&rect, style, FALSE, exStyle);
 }
 
+// Escape goes to the form's key rule (it closes a modal box, as the Cancel
+// of a dialog box does), whichever of the form's windows has the focus;
+// taken before it is translated, so that no Escape character follows.
+bool EscapeTaken(const MSG& msg);
+
 void Dispatch(const MSG& msg) {
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE && EscapeTaken(msg)) return;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
 }
 
 }  // namespace win32
-
-struct TApplication::Peer {
-    HWND Wnd = nullptr;
-    // A quit request taken off the queue by a nested loop (ProcessMessages,
-    // ShowModal): the main loop ends at once when it starts again.
-    bool QuitSeen = false;
-    int QuitCode = 0;
-};
 
 namespace {
 
@@ -263,7 +261,10 @@ struct TFormPeer : win32::TContainerPeer {
                 }
                 return 0;
             case WM_CLOSE:
-                FForm->Close();
+                // The close box, Alt+F4, the window manager or another
+                // program: through the gate, which defers it during a busy
+                // section.
+                Application->Gate().RequestClose(FForm);
                 return 0;
             case WM_KEYDOWN:
                 // The focus is on the form itself (after the focused box was
@@ -324,6 +325,7 @@ struct TFormPeer : win32::TContainerPeer {
 
     TForm* FForm;
     HWND FSavedFocus = nullptr;
+    std::vector<HWND> FDisabled;  // what BeginModal disabled
     bool FShownOnce = false;
     bool FFocusedOnce = false;
     bool FSyncing = false;
@@ -338,11 +340,9 @@ BOOL CALLBACK CollectEnabled(HWND wnd, LPARAM lp) {
 
 TFormPeer* FormPeerOf(const TForm* form) { return dynamic_cast<TFormPeer*>(form->GetPeer()); }
 
-// The forms hidden while the application is minimised.
-std::vector<HWND> hiddenForms;
-
 BOOL CALLBACK CollectShownForms(HWND wnd, LPARAM lp) {
-    if (IsWindowVisible(wnd) && GetWindow(wnd, GW_OWNER) == reinterpret_cast<HWND>(lp)) hiddenForms.push_back(wnd);
+    if (IsWindowVisible(wnd) && GetWindow(wnd, GW_OWNER) == reinterpret_cast<HWND>(lp))
+        win32::State().HiddenForms.push_back(wnd);
     return TRUE;
 }
 
@@ -351,16 +351,17 @@ BOOL CALLBACK CollectShownForms(HWND wnd, LPARAM lp) {
 // on its own would get a taskbar button of its own from the window manager.
 void MinimizeApplication() {
     HWND app = static_cast<HWND>(Application->Handle());
-    hiddenForms.clear();
+    std::vector<HWND>& hidden = win32::State().HiddenForms;
+    hidden.clear();
     EnumThreadWindows(GetCurrentThreadId(), CollectShownForms, reinterpret_cast<LPARAM>(app));
-    for (HWND form : hiddenForms) ShowWindow(form, SW_HIDE);
+    for (HWND form : std::vector<HWND>(hidden)) ShowWindow(form, SW_HIDE);
     ShowWindow(app, SW_MINIMIZE);
 }
 
 void RestoreApplication() {
     HWND app = static_cast<HWND>(Application->Handle());
     std::vector<HWND> forms;
-    forms.swap(hiddenForms);  // the calls below may come back here
+    forms.swap(win32::State().HiddenForms);  // the calls below may come back here
     if (IsIconic(app)) ShowWindow(app, SW_RESTORE);
     for (HWND form : forms)
         if (IsWindow(form)) ShowWindow(form, SW_SHOW);
@@ -387,7 +388,7 @@ LRESULT CALLBACK ApplicationProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
             // Activated while minimised (HIWORD set): the window stays so, and the
             // forms stay hidden, until it is restored.
             if (LOWORD(wp) == WA_INACTIVE || HIWORD(wp)) return 0;
-            if (!hiddenForms.empty()) {
+            if (!win32::State().HiddenForms.empty()) {
                 RestoreApplication();
                 return 0;
             }
@@ -403,7 +404,10 @@ LRESULT CALLBACK ApplicationProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
             }
             return 0;
         case WM_CLOSE:
-            if (Application && Application->MainForm()) Application->MainForm()->Close();
+            if (Application && Application->MainForm()) Application->Gate().RequestClose(Application->MainForm());
+            return 0;
+        case win32::WM_RELEASEHELD:
+            if (Application) Application->Gate().DeliverHeld();
             return 0;
     }
     return DefWindowProcA(wnd, msg, wp, lp);
@@ -412,6 +416,18 @@ LRESULT CALLBACK ApplicationProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 void TForm::CreatePeer() { FPeer = new TFormPeer(this); }
+
+bool win32::EscapeTaken(const MSG& msg) {
+    HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+    auto* peer =
+        root ? dynamic_cast<TFormPeer*>(static_cast<win32::TControlPeer*>(GetPropA(root, win32::PeerProp))) : nullptr;
+    if (!peer) return false;
+    TShiftState shift;
+    if (GetKeyState(VK_SHIFT) < 0) shift << TShiftKey::ssShift;
+    if (GetKeyState(VK_MENU) < 0) shift << TShiftKey::ssAlt;
+    if (GetKeyState(VK_CONTROL) < 0) shift << TShiftKey::ssCtrl;
+    return peer->FForm->KeyDown(VK_ESCAPE, shift);
+}
 
 void win32::FocusNextControl(HWND from, bool forward) {
     HWND root = GetAncestor(from, GA_ROOT);
@@ -455,46 +471,24 @@ void TForm::ShowNoActivate() {
     Show();
 }
 
-TModalResult TForm::ShowModal() {
+// The application's other windows take no input meanwhile.
+void TForm::BeginModal() {
     TFormPeer* peer = FormPeerOf(this);
-    if (!peer) return mrCancel;
-    SetModalResult(mrNone);
-    // The application's other windows take no input meanwhile.
+    if (!peer) return;
+    peer->FDisabled.clear();
+    EnumThreadWindows(GetCurrentThreadId(), CollectEnabled, reinterpret_cast<LPARAM>(&peer->FDisabled));
+    for (HWND wnd : peer->FDisabled) EnableWindow(wnd, FALSE);
+}
+
+// Enabled before the box hides, so that the activation goes back to the
+// window the box was opened from and not to another program.
+void TForm::EndModal() {
+    TFormPeer* peer = FormPeerOf(this);
+    if (!peer) return;
     std::vector<HWND> disabled;
-    EnumThreadWindows(GetCurrentThreadId(), CollectEnabled, reinterpret_cast<LPARAM>(&disabled));
-    for (HWND wnd : disabled) EnableWindow(wnd, FALSE);
-    FModal = true;
-    Show();
-    MSG msg;
-    while (ModalResult() == mrNone) {
-        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-        if (got == 0 || got == -1) {
-            // Ending the application also ends the box; the main loop sees
-            // the quit request once more.
-            Application->Terminate();
-            if (ModalResult() == mrNone) SetModalResult(mrCancel);
-            break;
-        }
-        // Escape goes to the form's key rule (it closes the box, as the
-        // Cancel of a dialog box does). Taken before it is translated, so
-        // that no Escape character follows.
-        if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE &&
-            (msg.hwnd == peer->FWnd || IsChild(peer->FWnd, msg.hwnd))) {
-            TShiftState shift;
-            if (GetKeyState(VK_SHIFT) < 0) shift << TShiftKey::ssShift;
-            if (GetKeyState(VK_MENU) < 0) shift << TShiftKey::ssAlt;
-            if (GetKeyState(VK_CONTROL) < 0) shift << TShiftKey::ssCtrl;
-            if (KeyDown(VK_ESCAPE, shift)) continue;
-        }
-        win32::Dispatch(msg);
-    }
-    FModal = false;
-    // Enabled before the box hides, so that the activation goes back to
-    // the window the box was opened from and not to another program.
+    disabled.swap(peer->FDisabled);
     for (HWND wnd : disabled)
         if (IsWindow(wnd)) EnableWindow(wnd, TRUE);
-    Hide();
-    return ModalResult();
 }
 
 TApplication::~TApplication() {
@@ -506,8 +500,25 @@ TApplication::~TApplication() {
 
 void TApplication::InitializePlatform(int, char**) { Handle(); }
 
-void* TApplication::Handle() {
+TApplication::Peer& TApplication::State() {
     if (!FPeer) FPeer = new Peer;
+    return *FPeer;
+}
+
+TApplication::Peer& win32::State() { return Application->State(); }
+
+// The gate's held messages and deferred closes; the windows are the
+// objects' own, and go with them.
+void TApplication::ResetState() {
+    FGate.Reset();
+    if (FPeer) {
+        FPeer->QuitSeen = false;
+        FPeer->HiddenForms.clear();
+    }
+}
+
+void* TApplication::Handle() {
+    State();
     if (!FPeer->Wnd) {
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;
@@ -537,6 +548,22 @@ void TApplication::RunLoop() {
 
 void TApplication::PostQuit() { PostQuitMessage(0); }
 
+// A quit request taken here is the main loop's: it ends at once when it
+// starts again.
+bool TApplication::HandleMessage() {
+    MSG msg;
+    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got == -1) return false;
+    if (got == 0) {
+        Handle();
+        FPeer->QuitSeen = true;
+        FTerminated = true;
+        return true;
+    }
+    win32::Dispatch(msg);
+    return true;
+}
+
 void TApplication::ProcessMessages() {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -551,24 +578,66 @@ void TApplication::ProcessMessages() {
 }
 
 // Windows calls a window hung when its thread has not retrieved a message
-// for 5 s. Here the thread retrieves them without acting on any: the
-// keyboard and mouse messages queued meanwhile are taken off and dropped,
-// the windows repaint what they show, and the last PeekMessage leaves the
-// rest (timer ticks, posted messages, a click on the frame) queued for when
-// the work is done. Messages sent by other threads are handled inside
-// PeekMessage, as always.
+// for 5 s. Here the thread retrieves the messages queued now and gives each
+// to the gate (vcl/EventGate.h) by its kind: the keyboard and mouse messages
+// are taken off and dropped (a screen reader's keyboard hook sees each key as
+// it is taken), the timers' ticks skipped, the windows repaint what they
+// show; a close request (the close box, the window manager's close, a
+// WM_CLOSE) is deferred by the window's own procedure; the hidden windows
+// (the application's, the message windows, the notification icon's) are
+// given theirs, and their procedures ask the gate in turn. What else was
+// posted to a form or a control stays queued, in order, for when the work is
+// done. Messages sent by other threads (WM_GETOBJECT for a screen reader, a
+// WM_CLOSE) are handled inside PeekMessage, as always.
 void TApplication::KeepAlive() {
+    BeginBusy();
+    std::vector<MSG> later;
+    bool quit = false;
+    WPARAM quitCode = 0;
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+    // A window whose painting does not validate it is painted again at
+    // once: a bounded number of rounds.
+    int paints = 0;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            quit = true;
+            quitCode = msg.wParam;
+            break;
+        }
+        if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) {
+            if (!FGate.Admit(TEventKind::Key)) continue;
+        } else if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) {
+            if (!FGate.Admit(TEventKind::Pointer)) continue;
+        } else if (msg.message >= WM_NCMOUSEMOVE && msg.message <= WM_NCXBUTTONDBLCLK) {
+            // The frame's close box, clicked: a close request.
+            if (msg.message == WM_NCLBUTTONUP && msg.wParam == HTCLOSE) {
+                HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+                auto* peer =
+                    dynamic_cast<TFormPeer*>(static_cast<win32::TControlPeer*>(GetPropA(root, win32::PeerProp)));
+                if (peer) FGate.RequestClose(peer->FForm);
+                continue;
+            }
+            if (!FGate.Admit(TEventKind::Pointer)) continue;
+        } else if (msg.message == WM_TIMER) {
+            if (!FGate.Admit(TEventKind::Tick)) continue;
+        } else if (msg.message == WM_PAINT) {
+            if (++paints > 32) break;
+        } else if (msg.hwnd && GetPropA(msg.hwnd, win32::PeerProp) && msg.message != WM_CLOSE &&
+                   msg.message != WM_SYSCOMMAND) {
+            later.push_back(msg);
+            continue;
+        } else if (!msg.hwnd) {
+            later.push_back(msg);
+            continue;
+        }
+        win32::Dispatch(msg);
     }
-    while (PeekMessageA(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+    for (const MSG& m : later) {
+        if (m.hwnd)
+            PostMessageA(m.hwnd, m.message, m.wParam, m.lParam);
+        else
+            PostThreadMessageA(GetCurrentThreadId(), m.message, m.wParam, m.lParam);
     }
-    // A window whose painting does not validate it stays in the queue: a
-    // bounded number of rounds.
-    for (int i = 0; i < 32 && PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i) DispatchMessageA(&msg);
-    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    if (quit) PostQuitMessage(static_cast<int>(quitCode));
+    EndBusy();
 }
-
-void TApplication::BusyStarted() {}
-
-void TApplication::BusyEnded() {}

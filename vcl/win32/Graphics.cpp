@@ -68,7 +68,7 @@ HFONT MakeFont(const TFont& font) {
     const std::string key =
         font.Name() + '/' + std::to_string(font.Height()) + '/' + std::to_string(static_cast<int>(font.Charset())) +
         '/' + (st.Contains(TFontStyle::fsBold) ? 'b' : '-') + (st.Contains(TFontStyle::fsItalic) ? 'i' : '-');
-    static std::map<std::string, std::string> substitutes;
+    std::map<std::string, std::string>& substitutes = State().FontSubstitutes;
     auto known = substitutes.find(key);
     if (known == substitutes.end()) {
         std::string substitute;

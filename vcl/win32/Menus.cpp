@@ -45,5 +45,6 @@ void TPopupMenu::Popup(int X, int Y) {
     PostMessageA(owner, WM_NULL, 0, 0);
     DestroyMenu(menu);
     // Click runs after the menu has closed, as the handler may open a box.
-    if (chosen >= 1 && chosen <= items.size()) items[chosen - 1]->Click();
+    if (chosen >= 1 && chosen <= items.size() && Application->Gate().Admit(TEventKind::MenuCommand))
+        items[chosen - 1]->Click();
 }

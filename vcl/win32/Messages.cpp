@@ -8,6 +8,9 @@
 
 #include <windows.h>
 
+#include "vcl/Forms.h"
+#include "vcl/win32/Private.h"
+
 namespace {
 
 struct Target {
@@ -18,9 +21,7 @@ struct Target {
 
 const char* const ClassName = "PelvorinMessageWindow";
 
-LRESULT CALLBACK MessageWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto* target = reinterpret_cast<Target*>(GetWindowLongPtrA(wnd, GWLP_USERDATA));
-    if (!target) return DefWindowProcA(wnd, msg, wParam, lParam);
+LRESULT Call(Target* target, UINT msg, WPARAM wParam, LPARAM lParam) {
     TMessage m;
     m.Msg = msg;
     m.WParam = wParam;
@@ -38,14 +39,33 @@ LRESULT CALLBACK MessageWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam
     return m.Result;
 }
 
+LRESULT CALLBACK MessageWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* target = reinterpret_cast<Target*>(GetWindowLongPtrA(wnd, GWLP_USERDATA));
+    if (!target) return DefWindowProcA(wnd, msg, wParam, lParam);
+    // The program's own messages come here posted (PostWindowMessage): the
+    // gate holds them during a busy section. The system's go through, and
+    // so does a message another thread sends and waits for.
+    if (msg >= FirstPrivateMessage && Application && !InSendMessage()) {
+        // Now or later, to the window's method then, if it still has one.
+        Application->Gate().Post([wnd, msg, wParam, lParam] {
+            if (auto* t = reinterpret_cast<Target*>(GetWindowLongPtrA(wnd, GWLP_USERDATA)))
+                Call(t, msg, wParam, lParam);
+        });
+        return 0;
+    }
+    return Call(target, msg, wParam, lParam);
+}
+
 bool RegisterOnce() {
-    static const bool registered = [] {
+    bool& registered = win32::State().MessageClass;
+    if (!registered) {
         WNDCLASSA wc{};
         wc.lpfnWndProc = MessageWndProc;
         wc.hInstance = GetModuleHandleA(nullptr);
         wc.lpszClassName = ClassName;
-        return RegisterClassA(&wc) != 0;
-    }();
+        // Registered already by an earlier application object of the program.
+        registered = RegisterClassA(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    }
     return registered;
 }
 
@@ -81,3 +101,5 @@ bool PostWindowMessage(THandle wnd, unsigned msg, std::uintptr_t wParam, std::in
 std::intptr_t DefaultWindowProc(THandle wnd, const TMessage& m) {
     return DefWindowProcA(static_cast<HWND>(wnd), m.Msg, m.WParam, m.LParam);
 }
+
+void TApplication::PostRelease() { PostMessageA(static_cast<HWND>(Handle()), win32::WM_RELEASEHELD, 0, 0); }

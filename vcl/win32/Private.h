@@ -10,19 +10,50 @@
 // ANSI_CHARSET as macros, which would break their declarations (the values
 // are the same).
 #include "vcl/Controls.h"
+#include "vcl/Forms.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
 
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+// All the Win32 backend's state, held by the application object and reached
+// through win32::State().
+struct TApplication::Peer {
+    HWND Wnd = nullptr;  // the application window
+    // A quit request taken off the queue by a nested loop (ProcessMessages,
+    // the modal loop): the main loop ends at once when it starts again.
+    bool QuitSeen = false;
+    int QuitCode = 0;
+    // The forms hidden while the application is minimised.
+    std::vector<HWND> HiddenForms;
+    // The window classes registered for the controls' windows.
+    std::set<std::string> Classes;
+    bool MessageClass = false;  // the hidden message windows' class
+    // A face drawn at the height asked for, for each font asked for (empty:
+    // the font as it is).
+    std::map<std::string, std::string> FontSubstitutes;
+    HICON Icon = nullptr;  // the program's icon, once loaded
+};
+
 namespace win32 {
+
+// The backend's state: the application object's.
+TApplication::Peer& State();
 
 HINSTANCE Instance();
 // Every child window of a control carries its peer in this window property,
 // so a parent finds the peer behind WM_COMMAND and WM_CTLCOLOR* (the EDIT
 // class is not ours, so its window data cannot hold it).
 constexpr const char* PeerProp = "PelvorinPeer";
+// Posted to the application window: the event gate's held messages are
+// handed on (TApplication::PostRelease).
+constexpr UINT WM_RELEASEHELD = WM_APP + 0x100;
 COLORREF Rgb(TColor color);
 HFONT MakeFont(const TFont& font);
 // The program's icon from its resources, or the system's default icon.

@@ -7,10 +7,11 @@ namespace win32 {
 HICON ProgramIcon() {
     // "MAINICON" is the icon resource linked into the program; test programs
     // have none.
-    static HICON icon = [] {
+    HICON& icon = State().Icon;
+    if (!icon) {
         HICON own = LoadIconA(Instance(), "MAINICON");
-        return own ? own : LoadIconA(nullptr, reinterpret_cast<const char*>(IDI_APPLICATION));
-    }();
+        icon = own ? own : LoadIconA(nullptr, reinterpret_cast<const char*>(IDI_APPLICATION));
+    }
     return icon;
 }
 
