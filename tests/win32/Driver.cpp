@@ -418,6 +418,9 @@ int CheckScreenshot(Program& p) {
     GlobalMemoryStatusEx(&status);
     // The driver's address space is the program's: both are x86_64 processes.
     const mainpixels::TRowLengths rows = mainpixels::SteadyRowLengths(status.ullTotalPhys, status.ullTotalVirtual);
+    // The box opens with the proposal selected (drawn highlighted): a click
+    // in it places the caret, and the picture shows the box's own colours.
+    ClickInto(p.Edit);
     // The labels show their figures from the first tick on, once painted.
     for (const std::string& f : SettledVerdict(p.Form, "main-window.ppm", [&](const ClientShot& shot) {
              return mainpixels::Check([&](int x, int y) { return shot.At(x, y); }, shot.Width, shot.Height, screenDpi,
