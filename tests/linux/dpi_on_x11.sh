@@ -32,14 +32,17 @@ read -r width height < <(tr x ' ' <<<"$size")
 # The picture, once the first tick has written the figures (the icon name
 # carries the title from then on) and they are painted.
 poll 10 titled || fail "no first tick"
-# The box opens with the proposal selected (drawn highlighted): a click in
-# it places the caret, and the picture shows the box's own colours.
-pointer_to --window "$win" "$(S 150)" "$(S 94)" || fail "the pointer did not reach the box"
-xdotool click 1
 # right main|about NAME WIN: the picture of WIN, kept as SHOTS/NAME.png.
 right() { picture_right "$check" "$1" "$dpi" "$3" "$shots/$2.png" "$tmp/$2.ppm"; }
+# The box opens with the proposal selected (drawn highlighted): a click in
+# it places the caret, and the picture shows the box's own colours. Clicked
+# again in each round: another check on the same display may have moved the
+# pointer before the click.
+clicked_right() {
+    pointer_to --window "$win" "$(S 150)" "$(S 94)" && xdotool click 1 && right main main-window "$win"
+}
 verdict=''
-poll 30 right main main-window "$win" || fail "main window picture: $verdict"
+poll 30 clicked_right || fail "main window picture: $verdict"
 
 x11_popup --window "$win" "$(S 60)" "$(S 40)" || fail "no popup menu"
 xdotool key Down Down Down Return
