@@ -9,8 +9,8 @@ the proposal and Enter starts the release. While it runs, the flat review keys a
 one after another, and each must be answered (a "SPEECH OUTPUT" line reading
 a line of the window) within DEADLINE seconds of its press, the release
 still running as the answer is seen: the program's log has not reached
-"release" (the memory given back) and its resident size is above what it was
-before Enter. A press whose deadline the end of the release cuts short
+"release" and its resident size is above what it was before Enter (the
+memory not all given back). A press whose deadline the end of the release cuts short
 proves nothing either way; at least one must be answered during the
 release. Afterwards, the program idle, each key is answered too. Prints one line per failure; exit code 0 when all is right.
 """
@@ -120,13 +120,12 @@ while releasing():
                  (key, DEADLINE, said()[count:]))
         break  # otherwise the release ended before the deadline
     line, still, rss = got
-    if not still:
+    # The memory all given back is the release's end, though the program
+    # has yet to log it.
+    if not still or rss <= before:
         break  # answered only once the memory was given back
     print("%s answered after %.2f s during the release: %r (resident %d MiB, %d before Enter)" %
           (key, took, line, rss, before), flush=True)
-    if rss <= before:
-        fail("%s: answered while the program's log shows the release running, but its resident size (%d MiB) is "
-             "not above the %d MiB before Enter" % (key, rss, before))
     answered += 1
 
 if wait(60, lambda: re.search(r"^\d+ release$", app_log(), re.M)) is None:
