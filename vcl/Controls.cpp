@@ -144,6 +144,14 @@ void TWinControl::GetTabOrderList(std::vector<TWinControl*>& list) const {
     }
 }
 
+TWinControl* TWinControl::SelectNext(const TWinControl* current, bool forward) {
+    TWinControl* to = FindNextControl(current, forward);
+    if (!to) return nullptr;
+    to->SetFocus();
+    to->FocusedByKeyboard();
+    return to;
+}
+
 TWinControl* TWinControl::FindNextControl(const TWinControl* current, bool forward) const {
     std::vector<TWinControl*> list;
     GetTabOrderList(list);

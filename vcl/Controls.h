@@ -138,8 +138,19 @@ public:
     // the focus. The backends move the focus with it, and a form's first
     // activation focuses FindNextControl(nullptr).
     TWinControl* FindNextControl(const TWinControl* current, bool forward = true) const;
+    // The focus goes to FindNextControl(current, forward) as the keyboard
+    // moves it: the backends call this for Tab, Shift+Tab and a form's
+    // first activation (`current` null). The control reached hears of it
+    // (FocusedByKeyboard), also when it had the focus already: Tab round a
+    // form of one control comes back to it. Returns that control; null
+    // when none can take the focus.
+    TWinControl* SelectNext(const TWinControl* current, bool forward = true);
     // This control first, then the controls it parents.
     void ChangeScale(int M, int D) override;
+
+protected:
+    // SelectNext has just moved the focus here.
+    virtual void FocusedByKeyboard() {}
 
 private:
     friend class TControl;

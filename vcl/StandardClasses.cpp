@@ -140,6 +140,7 @@ void RegisterStandardClasses() {
         .Prop("Transparent", [](TLabel* l, const V& v) { l->SetTransparent(v.AsBool()); });
     RegisterClassInfo<TEdit>("TEdit", "TWinControl")
         .Prop("AutoSize", [](TEdit* e, const V& v) { e->SetAutoSize(v.AsBool()); })
+        .Prop("AutoSelect", [](TEdit* e, const V& v) { e->SetAutoSelect(v.AsBool()); })
         .Event("OnKeyPress",
                [](TEdit* e, const V& v, TReader& r) { e->OnKeyPress = r.Bindings().KeyPressMethod(v.AsIdent()); });
     RegisterClassInfo<TPanel>("TPanel", "TWinControl").Prop("BevelOuter", [](TPanel* p, const V& v) {

@@ -65,7 +65,19 @@ void TEdit::KeyPress(char& key) {
     if (OnKeyPress) OnKeyPress(this, key);
 }
 
+void TEdit::FocusedByKeyboard() {
+    if (!FAutoSelect) return;
+    FWholeSelected = true;
+    SelectAll();
+}
+
+void TEdit::SetText(const String& v) {
+    TWinControl::SetText(v);
+    if (FWholeSelected) SelectAll();
+}
+
 void TEdit::TextEdited(const String& text) {
+    FWholeSelected = false;
     // The native box already shows the text: store it without echoing it back.
     Peer* peer = FPeer;
     FPeer = nullptr;

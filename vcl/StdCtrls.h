@@ -38,16 +38,40 @@ public:
     explicit TEdit(TComponent* AOwner);
     bool AutoSize() const { return FAutoSize; }
     void SetAutoSize(bool v) { FAutoSize = v; }
+    // While AutoSelect holds (the default), the focus coming into the box by
+    // the keyboard (Tab, Shift+Tab, its form's first activation: SelectNext)
+    // selects all of its text, so that what the user types replaces it; a
+    // click places the caret as usual. Text the program sets while that
+    // selection is in force (the user has not edited the box, clicked in it
+    // or left it since) is selected whole in its turn.
+    bool AutoSelect() const { return FAutoSelect; }
+    void SetAutoSelect(bool v) {
+        FAutoSelect = v;
+        FWholeSelected = FWholeSelected && v;
+    }
+    void SetText(const String& v) override;
+    // Defined by the backend: selects all of the box's text, the caret at
+    // its end.
+    void SelectAll();
     TKeyPressEvent OnKeyPress;
     // Called by the backend: a character typed into the box, before the
     // box takes it.
     void KeyPress(char& key);
     // Called by the backend: the user changed the text in the native box.
     void TextEdited(const String& text);
+    // Called by the backend: a mouse button went down in the box.
+    void Clicked() { FWholeSelected = false; }
+    // Called by the backend: the focus went from the box to another control
+    // of its form (not: to another window, which gives it back as it was).
+    void FocusLeft() { FWholeSelected = false; }
 
 protected:
     void CreatePeer() override;  // defined by the backend
+    void FocusedByKeyboard() override;
 
 private:
     bool FAutoSize = true;
+    bool FAutoSelect = true;
+    // AutoSelect's selection of the whole text is in force.
+    bool FWholeSelected = false;
 };

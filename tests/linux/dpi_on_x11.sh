@@ -34,8 +34,15 @@ read -r width height < <(tr x ' ' <<<"$size")
 poll 10 titled || fail "no first tick"
 # right main|about NAME WIN: the picture of WIN, kept as SHOTS/NAME.png.
 right() { picture_right "$check" "$1" "$dpi" "$3" "$shots/$2.png" "$tmp/$2.ppm"; }
+# The box opens with the proposal selected (drawn highlighted): a click in
+# it places the caret, and the picture shows the box's own colours. Clicked
+# again in each round: another check on the same display may have moved the
+# pointer before the click.
+clicked_right() {
+    pointer_to --window "$win" "$(S 150)" "$(S 94)" && xdotool click 1 && right main main-window "$win"
+}
 verdict=''
-poll 30 right main main-window "$win" || fail "main window picture: $verdict"
+poll 30 clicked_right || fail "main window picture: $verdict"
 
 x11_popup --window "$win" "$(S 60)" "$(S 40)" || fail "no popup menu"
 xdotool key Down Down Down Return

@@ -154,6 +154,41 @@ if not entry.getState().contains(pyatspi.STATE_EDITABLE):
 if not re.fullmatch(r"\d+", value):
     fail("the amount box's value is %r, not the proposed MiB" % value)
 
+
+def selected_whole(box, text=None):
+    """BOX has the focus and its whole text (TEXT, when given) is selected,
+    so that what the user types replaces it."""
+    t = box.queryText()
+    n = t.characterCount
+    return (box.getState().contains(pyatspi.STATE_FOCUSED) and n > 0 and t.getNSelections() == 1
+            and tuple(t.getSelection(0)) == (0, n) and (text is None or t.getText(0, n) == text))
+
+
+# The focus is on the box when the window opens, with the proposal selected.
+if not selected_whole(entry, value):
+    t = entry.queryText()
+    fail("after start the box (%r, focused: %s) has the selections %r, not the whole proposal" %
+         (value, entry.getState().contains(pyatspi.STATE_FOCUSED),
+          [tuple(t.getSelection(i)) for i in range(t.getNSelections())]))
+
+
+def runs_short_of(box):
+    """The offsets of BOX's text whose attribute run does not hold them: a
+    reader that reads a line run by run (Orca) stops where the runs stop."""
+    t = box.queryText()
+    short = []
+    for offset in range(t.characterCount):
+        _attrs, start, end = t.getAttributeRun(offset, False)
+        if not start <= offset < end:
+            short.append((offset, start, end))
+    return short
+
+
+short = runs_short_of(entry)
+if short:
+    fail("the box's text %r has attribute runs that leave out characters (offset, run start, run end): %r" %
+         (value, short))
+
 # ---- Name changes: as a label's, only when the caption changes ----
 
 events = []
@@ -307,5 +342,11 @@ if about is not None:
     wait(10, "the about box's X window to go", x_about_gone)
     if window("Pelvorin") is None:
         fail("the main window went with the about box")
+
+# Tab from the window brings the focus back to the box, its text selected.
+wait(10, "the main window to be active again", lambda: window("Pelvorin").getState().contains(pyatspi.STATE_ACTIVE))
+key("Tab")
+wait(10, "Tab to bring the focus to the box with its text \"0\" selected",
+     lambda: selected_whole([n for n in walk(window("Pelvorin")) if n.getRoleName() in ("text", "entry")][0], "0"))
 
 sys.exit(1 if failures else 0)

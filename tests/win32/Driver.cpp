@@ -508,6 +508,9 @@ int CheckScreenshot(Program& p) {
     GlobalMemoryStatusEx(&status);
     // The driver's address space is the program's: both are x86_64 processes.
     const mainpixels::TRowLengths rows = mainpixels::SteadyRowLengths(status.ullTotalPhys, status.ullTotalVirtual);
+    // The box opens with the proposal selected (drawn highlighted): a click
+    // in it places the caret, and the picture shows the box's own colours.
+    ClickInto(p.Edit);
     // The labels show their figures from the first tick on, once painted.
     for (const std::string& f : SettledVerdict(p.Form, "main-window.ppm", [&](const ClientShot& shot) {
              return mainpixels::Check([&](int x, int y) { return shot.At(x, y); }, shot.Width, shot.Height, screenDpi,
@@ -573,7 +576,7 @@ bool TitleFollowsMemory(HWND app, FigureWatch* watch = nullptr, SIZE_T* takenMiB
         std::printf(
             "title \"%s\" for 10 s; the system's figure went from %lld down to %lld MiB with %zu MiB taken; "
             "the program %s\n",
-            first.c_str(), start, lowest, taken, answers ? "answers messages" : "does not answer");
+            first.c_str(), start, lowest, static_cast<std::size_t>(taken), answers ? "answers messages" : "does not answer");
     }
     return changed;
 }
@@ -914,14 +917,46 @@ RECT MenuFromKeys(std::initializer_list<WORD> chord) {
     return r;
 }
 
-// The keyboard alone: in the box, Shift+F10 and the Menu key open the box's
-// own edit menu; after Enter (the focus moves to the form) they open the
-// program's popup at the form's corner, whose "About" opens the about box,
-// and Escape closes the box.
+// The box's whole text is selected (EM_GETSEL answers across processes
+// when given no pointers).
+bool WholeTextSelected(HWND edit) {
+    const DWORD sel = static_cast<DWORD>(SendMessageA(edit, EM_GETSEL, 0, 0));
+    return LOWORD(sel) == 0 && HIWORD(sel) == WindowText(edit).size() && HIWORD(sel) > 0;
+}
+
+// The keyboard alone: the box opens with the proposal selected, so "100"
+// typed replaces it, and Enter (100 MiB made resident and freed, the focus
+// moved to the form) leaves "100" in the box; Tab brings the focus back, the text
+// selected. In the box, Shift+F10 and the Menu key open the box's own edit
+// menu; after Enter they open the program's popup at the form's corner,
+// whose "About" opens the about box, and Escape closes the box.
 int CheckKeyboard(Program& p) {
     if (!p.WaitForApplicationWindow() || !p.Edit) return std::printf("no first tick or no edit box\n"), 1;
     EXPECT(WaitFor([&] { return GetForegroundWindow() == p.Form && p.FocusedWindow() == p.Edit; }, 5000),
            "the form is not in front with the focus in the box");
+    EXPECT(WaitFor([&] { return WindowText(p.Edit) != "0" && WholeTextSelected(p.Edit); }, 5000),
+           "the proposal \"%s\" is not selected", WindowText(p.Edit).c_str());
+    Press({'1'});
+    Press({'0'});
+    Press({'0'});
+    if (!WaitFor([&] { return WindowText(p.Edit) == "100"; }, 5000))
+        // Enter would free what the box holds instead.
+        return std::printf("FAIL: typing 100 over the proposal made \"%s\"\n", WindowText(p.Edit).c_str()), 1;
+    // What Enter makes resident shows in the process's peak working set
+    // (under Wine the kernel's high-water mark of the Linux process).
+    const PROCESS_MEMORY_COUNTERS before = MemoryOf(p.Info.hProcess);
+    Press({VK_RETURN});
+    EXPECT(WaitFor([&] { return p.FocusedWindow() == p.Form && IsWindowEnabled(p.Edit); }, 15000),
+           "after Enter on 100 the box is not enabled again with the focus on the form");
+    EXPECT(WindowText(p.Edit) == "100", "after Enter the box reads \"%s\"", WindowText(p.Edit).c_str());
+    const long long grown = (static_cast<long long>(MemoryOf(p.Info.hProcess).PeakWorkingSetSize) -
+                             static_cast<long long>(before.PeakWorkingSetSize)) /
+                            1048576;
+    std::printf("Enter on \"100\": the peak working set grew by %lld MiB\n", grown);
+    EXPECT(grown >= 95 && grown < 120, "Enter on \"100\" made %lld MiB resident, not 100", grown);
+    Press({VK_TAB});
+    EXPECT(WaitFor([&] { return p.FocusedWindow() == p.Edit && WholeTextSelected(p.Edit); }, 5000),
+           "Tab did not bring the focus to the box with \"100\" selected");
     POINT corner{0, 0};
     ClientToScreen(p.Form, &corner);
     RECT boxMenus[2];
@@ -970,6 +1005,104 @@ int CheckKeyboard(Program& p) {
                "the form is not enabled and in front after the box closed");
         // The about box's own check opened and closed it by the menu, not the keys.
         WaitFor([&] { return p.FocusedWindow() == p.Form; }, 2000);
+    }
+    return failures ? 1 : 0;
+}
+
+// ---- the focus as a screen reader hears of it ----
+
+// EVENT_OBJECT_FOCUS as a screen reader receives it, out of context on a
+// thread of its own, which reads the focused object's value as it is told.
+struct FocusEvent {
+    DWORD Pid;
+    HWND Wnd;
+    std::string Value;  // get_accValue of the object the event names
+    HRESULT Hr;
+};
+struct FocusListener {
+    std::mutex M;
+    std::vector<FocusEvent> Seen;
+    std::thread Thread;
+    DWORD ThreadId = 0;
+    std::atomic<bool> Ready{false};
+
+    void Start() {
+        Thread = std::thread([this] {
+            CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+            MSG m;
+            PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);  // this thread's queue
+            ThreadId = GetCurrentThreadId();
+            HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, nullptr, OnFocus, 0, 0,
+                                                 WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+            if (!hook) std::printf("SetWinEventHook failed (%lu)\n", GetLastError());
+            Ready = true;
+            while (GetMessageA(&m, nullptr, 0, 0) > 0) DispatchMessageA(&m);
+            if (hook) UnhookWinEvent(hook);
+            CoUninitialize();
+        });
+        WaitFor([this] { return Ready.load(); }, 5000);
+    }
+    void Stop() {
+        if (!Thread.joinable()) return;
+        PostThreadMessageA(ThreadId, WM_QUIT, 0, 0);
+        Thread.join();
+    }
+    std::vector<FocusEvent> Copy() {
+        const std::lock_guard<std::mutex> hold(M);
+        return Seen;
+    }
+
+    static void CALLBACK OnFocus(HWINEVENTHOOK, DWORD, HWND wnd, LONG object, LONG child, DWORD, DWORD);
+};
+FocusListener* focusListener = nullptr;
+
+void CALLBACK FocusListener::OnFocus(HWINEVENTHOOK, DWORD, HWND wnd, LONG object, LONG child, DWORD, DWORD) {
+    if (!focusListener) return;
+    FocusEvent e{0, wnd, {}, S_OK};
+    GetWindowThreadProcessId(wnd, &e.Pid);
+    IAccessible* acc = nullptr;
+    VARIANT id;
+    VariantInit(&id);
+    e.Hr = AccessibleObjectFromEvent(wnd, static_cast<DWORD>(object), static_cast<DWORD>(child), &acc, &id);
+    if (SUCCEEDED(e.Hr) && acc) {
+        const msaa::Object o(acc);
+        e.Value = o.Value(id.vt == VT_I4 ? id.lVal : CHILDID_SELF, &e.Hr);
+    }
+    const std::lock_guard<std::mutex> hold(focusListener->M);
+    focusListener->Seen.push_back(e);
+}
+
+// When the window opens, a screen reader is told of the focus on the amount
+// box with the proposal already in it: an EVENT_OBJECT_FOCUS for the box
+// whose object, read as the event arrives, has the proposal as its value.
+int CheckFocusEvent(Program& p) {
+    if (!p.WaitForApplicationWindow() || !p.Edit) return std::printf("no first tick or no edit box\n"), 1;
+    std::string proposal;
+    EXPECT(WaitFor(
+               [&] {
+                   proposal = WindowText(p.Edit);
+                   return !proposal.empty() && proposal != "0";
+               },
+               5000),
+           "no proposal in the box");
+    const auto told = [&] {
+        for (const FocusEvent& e : focusListener->Copy())
+            if (e.Pid == p.Info.dwProcessId && e.Wnd == p.Edit && e.Value == proposal) return true;
+        return false;
+    };
+    if (!WaitFor(told, 5000)) {
+        ++failures;
+        std::printf(
+            "FAIL: no focus event for the box with the proposal \"%s\" as its value; the program's focus "
+            "events:\n",
+            proposal.c_str());
+        for (const FocusEvent& e : focusListener->Copy())
+            if (e.Pid == p.Info.dwProcessId)
+                std::printf("  window %p (%s), value \"%s\" (0x%08lx)\n", static_cast<void*>(e.Wnd),
+                            e.Wnd == p.Edit   ? "the box"
+                            : e.Wnd == p.Form ? "the form"
+                                              : "another",
+                            e.Value.c_str(), static_cast<unsigned long>(e.Hr));
     }
     return failures ? 1 : 0;
 }
@@ -1450,7 +1583,7 @@ int main(int argc, char** argv) {
         return std::printf(
                    "usage: driver "
                    "resources|window|title|amount|ontop|about|screenshot|minimise|close|screenreader|keyboard|"
-                   "amountfont|console "
+                   "amountfont|console|focusevent "
                    "PELVORIN.EXE [DPI]\n"
                    "       driver alive|alive-real KEEPALIVEAPP.EXE\n"),
                2;
@@ -1475,13 +1608,24 @@ int main(int argc, char** argv) {
                            : check == "keyboard"     ? CheckKeyboard
                            : check == "amountfont"   ? CheckAmountFont
                            : check == "console"      ? CheckConsole
+                           : check == "focusevent"   ? CheckFocusEvent
                                                      : nullptr;
     if (!run) return std::printf("unknown check %s\n", argv[1]), 2;
     MemoryRecord record;
     memoryRecord = &record;
     programPath = argv[2];
-    Program p;
-    if (!p.Start(argv[2])) return 1;
-    const int rc = run(p);
+    // The focus events are heard from before the program starts.
+    FocusListener listener;
+    if (run == CheckFocusEvent) {
+        focusListener = &listener;
+        listener.Start();
+    }
+    int rc = 1;
+    {
+        Program p;
+        if (p.Start(argv[2])) rc = run(p);
+    }
+    listener.Stop();
+    focusListener = nullptr;
     return rc || failures ? 1 : 0;
 }

@@ -29,11 +29,23 @@ void TNullPeer::Changed(TChange what) {
     // and stays there.
     TControl* form = FControl;
     while (form->Parent()) form = form->Parent();
-    focus = form != FControl ? static_cast<TNullPeer*>(form->GetPeer()) : nullptr;
+    FocusTo(form != FControl ? static_cast<TNullPeer*>(form->GetPeer()) : nullptr);
 }
 
 void TNullPeer::SetFocus() {
-    if (CanHaveFocus(FControl)) State().Focus = this;
+    if (CanHaveFocus(FControl)) FocusTo(this);
+}
+
+void TNullPeer::FocusTo(TNullPeer* to) {
+    TNullPeer*& focus = State().Focus;
+    TNullPeer* from = focus;
+    focus = to;
+    if (!from || from == to || !to) return;
+    const auto form = [](const TControl* c) {
+        while (c->Parent()) c = c->Parent();
+        return c;
+    };
+    if (form(from->FControl) == form(to->FControl)) from->FocusLeft();
 }
 
 bool TNullPeer::Focused() const { return State().Focus == this; }

@@ -27,10 +27,7 @@ int TForm::ScreenPixelsPerInch() const { return DesignPixelsPerInch; }
 void TForm::Show() {
     SetVisible(true);
     if (!FocusIsOn(this)) {
-        if (TWinControl* first = FindNextControl(nullptr))
-            first->SetFocus();
-        else
-            SetFocus();
+        if (!SelectNext(nullptr)) SetFocus();
     }
     Activate();
 }

@@ -16,6 +16,7 @@
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/Messages.h"
+#include "vcl/StdCtrls.h"
 
 namespace nullui {
 class TNullPeer;
@@ -63,13 +64,24 @@ public:
     void SetFocus() override;
     bool Focused() const override;
 
+protected:
+    // The focus went from this control to another one of its form.
+    virtual void FocusLeft() {}
+    TControl* FControl;
+
 private:
     friend TControl* FocusedControl();
-    TControl* FControl;
+    // The focus goes to `to` (null: nowhere).
+    static void FocusTo(TNullPeer* to);
 };
 
 // The control that has the focus; null for none.
 TControl* FocusedControl();
+
+// The edit box's whole text is selected: TEdit::SelectAll was the last to
+// touch its selection (new text puts the caret at its start, as a native
+// box does).
+bool WholeTextSelected(const TEdit* edit);
 
 // The queue (vcl/null/Messages.cpp). A timer runs every `ms` milliseconds
 // from now on until it is stopped.

@@ -258,9 +258,7 @@ private:
             }
         }
         FWidget->show();
-        if (TWinControl* first = FForm->FindNextControl(nullptr)) {
-            if (!FWidget->focusWidget()) first->SetFocus();
-        }
+        if (!FWidget->focusWidget()) FForm->SelectNext(nullptr);
     }
 
     TForm* FForm;
@@ -274,7 +272,18 @@ private:
 };
 
 bool TFormWidget::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) FPeer->Form()->Activate();
+    if (e->type() == QEvent::WindowActivate) {
+        // The control that is to have the focus takes it before the form
+        // hears of its activation, as on Windows: what OnActivate writes
+        // into it then comes after the focus. A screen reader told of the
+        // focus reads the control once this event is done, with that text;
+        // told of the text first, it would take the focus silently, and the
+        // focus as old news. (Qt would give the focus right after this
+        // event; given now, it is not given again.)
+        if (QWidget* focus = focusWidget(); focus && QApplication::focusWidget() != focus)
+            focus->setFocus(Qt::ActiveWindowFocusReason);
+        FPeer->Form()->Activate();
+    }
     // Qt writes the window's hints when it makes the native window.
     if (e->type() == QEvent::WinIdChange) FPeer->ApplyFrameHints();
     // Moved to a screen of another DPI: the layout scales by new over old.
@@ -344,7 +353,7 @@ bool TFormWidget::focusNextPrevChild(bool next) {
     const TWinControl* current = nullptr;
     for (TWinControl* c : list)
         if (focused && c->Handle() == focused) current = c;
-    if (TWinControl* to = form->FindNextControl(current, next)) to->SetFocus();
+    form->SelectNext(current, next);
     return true;
 }
 

@@ -5,7 +5,10 @@
 // To a screen reader (AT-SPI) a label is what a QLabel is: static text named
 // by its caption, which tells of a new caption with a name change and
 // nothing more, as often as the caption really changes. An edit box is
-// named by the label in front of it.
+// named by the label in front of it, and gives its text as one run of
+// attributes from its first character to its last: Qt's own line edit gives
+// each offset an empty run, and a reader that reads a line up to where its
+// last run ends (Orca) drops the last character ("2177" for 21774).
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QGuiApplication>
@@ -156,9 +159,13 @@ protected:
     void focusOutEvent(QFocusEvent* e) override {
         FCaretRest.stop();
         QLineEdit::focusOutEvent(e);
+        // Another window took the activation (or a menu the focus): the box
+        // gets the focus back as it left it.
+        if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason) FEdit->FocusLeft();
     }
     void mousePressEvent(QMouseEvent* e) override {
         WakeCaret();
+        FEdit->Clicked();
         QLineEdit::mousePressEvent(e);
     }
     void inputMethodEvent(QInputMethodEvent* e) override {
@@ -192,14 +199,130 @@ protected:
         QLineEdit::keyPressEvent(e);
     }
 
+public:
+    // Text written by a screen reader, taken as if typed.
+    void SetTextFromReader(const QString& text) {
+        if (isReadOnly() || !isEnabled()) return;
+        setText(text);
+        FEdit->TextEdited(qtbridge::FromQ(text));
+    }
+    // The caret's rectangle, in this widget's coordinates.
+    QRect CaretRect() const { return cursorRect(); }
+
 private:
     TEdit* FEdit;
     QTimer FCaretRest;
 };
 
+// The box as a screen reader reads it: editable text with the box's text as
+// its value, its selection and caret, and what a reader edits through it.
+class TEditAccessible : public QAccessibleWidget,
+                        public QAccessibleTextInterface,
+                        public QAccessibleEditableTextInterface {
+public:
+    explicit TEditAccessible(TEditWidget* widget) : QAccessibleWidget(widget, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        if (t == QAccessible::EditableTextInterface) return static_cast<QAccessibleEditableTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return box()->text();
+        return QAccessibleWidget::text(t);
+    }
+    void setText(QAccessible::Text t, const QString& text) override {
+        if (t == QAccessible::Value)
+            box()->SetTextFromReader(text);
+        else
+            QAccessibleWidget::setText(t, text);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectableText = true;
+        if (box()->isReadOnly())
+            s.readOnly = true;
+        else
+            s.editable = true;
+        return s;
+    }
+
+    // Text.
+    void selection(int index, int* start, int* end) const override {
+        *start = *end = 0;
+        if (index != 0 || !box()->hasSelectedText()) return;
+        *start = box()->selectionStart();
+        *end = box()->selectionEnd();
+    }
+    int selectionCount() const override { return box()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int index) override {
+        if (index == 0) box()->deselect();
+    }
+    void setSelection(int index, int start, int end) override {
+        if (index != 0) return;
+        box()->setSelection(start, end - start);
+    }
+    int cursorPosition() const override { return box()->cursorPosition(); }
+    void setCursorPosition(int position) override { box()->setCursorPosition(position); }
+    QString text(int start, int end) const override {
+        const QString all = box()->text();
+        start = qBound(0, start, int(all.size()));
+        end = end < 0 ? int(all.size()) : qBound(start, end, int(all.size()));
+        return all.mid(start, end - start);
+    }
+    int characterCount() const override { return int(box()->text().size()); }
+    QRect characterRect(int offset) const override {
+        // Measured from the caret, which Qt places where the text is drawn.
+        const QString all = box()->text();
+        if (offset < 0 || offset >= all.size()) return {};
+        const QFontMetrics fm(box()->font());
+        const QRect caret = box()->CaretRect();
+        const int x = caret.center().x() + fm.horizontalAdvance(all.left(offset)) -
+                      fm.horizontalAdvance(all.left(box()->cursorPosition()));
+        const QRect local(x, caret.top(), fm.horizontalAdvance(all.mid(offset, 1)), caret.height());
+        return QRect(box()->mapToGlobal(local.topLeft()), local.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override {
+        return box()->cursorPositionAt(box()->mapFromGlobal(point));
+    }
+    void scrollToSubstring(int start, int) override { box()->setCursorPosition(start); }
+    QString attributes(int offset, int* start, int* end) const override {
+        const int count = characterCount();
+        if (offset < 0 || offset > count) {
+            *start = *end = -1;
+            return {};
+        }
+        *start = 0;
+        *end = count;
+        return {};
+    }
+
+    // Editable text.
+    void deleteText(int start, int end) override { replaceText(start, end, QString()); }
+    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+    void replaceText(int start, int end, const QString& text) override {
+        QString all = box()->text();
+        start = qBound(0, start, int(all.size()));
+        end = qBound(start, end, int(all.size()));
+        box()->SetTextFromReader(all.replace(start, end - start, text));
+    }
+
+private:
+    TEditWidget* box() const { return static_cast<TEditWidget*>(widget()); }
+};
+
+QAccessibleInterface* EditAccessible(const QString&, QObject* object) {
+    if (auto* widget = dynamic_cast<TEditWidget*>(object)) return new TEditAccessible(widget);
+    return nullptr;
+}
+
 class TEditPeer : public TWidgetPeer {
 public:
     TEditPeer(TEdit* edit, TEditWidget* widget) : TWidgetPeer(edit, widget), FEdit(widget) {
+        static const bool installed = (QAccessible::installFactory(EditAccessible), true);
+        (void)installed;
         FEdit->setText(ToQ(edit->Text()));
         ApplyColors();
         NameFromLabel(edit);
@@ -242,3 +365,7 @@ private:
 void TLabel::CreatePeer() { FPeer = new TLabelPeer(this, new TLabelWidget(this, qtbridge::ParentWidget(this))); }
 
 void TEdit::CreatePeer() { FPeer = new TEditPeer(this, new TEditWidget(this, qtbridge::ParentWidget(this))); }
+
+void TEdit::SelectAll() {
+    if (auto* box = static_cast<QLineEdit*>(static_cast<QWidget*>(Handle()))) box->selectAll();
+}

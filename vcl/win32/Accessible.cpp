@@ -608,6 +608,10 @@ void ForgetAccessible(TControlPeer* peer) {
     object->Release();
 }
 
+void FocusTold(HWND wnd) {
+    if (wnd) NotifyWinEvent(EVENT_OBJECT_FOCUS, wnd, OBJID_CLIENT, CHILDID_SELF);
+}
+
 void CaptionChanged(const TControl* label) {
     const TWinControl* parent = label->Parent();
     HWND wnd = ParentWindow(label);

@@ -235,8 +235,7 @@ struct TFormPeer : win32::TContainerPeer {
         }
         if (!FFocusedOnce) {
             FFocusedOnce = true;
-            if (TWinControl* first = FForm->FindNextControl(nullptr)) {
-                first->SetFocus();
+            if (TWinControl* first = FForm->SelectNext(nullptr)) {
                 if (first->Focused()) return;
             }
         }
@@ -252,8 +251,13 @@ struct TFormPeer : win32::TContainerPeer {
                     return 0;
                 }
                 if (!HIWORD(wp)) {
+                    const bool first = !FFocusedOnce;
                     FocusOnActivation();
                     FForm->Activate();
+                    // The system told screen readers of the focus before
+                    // OnActivate wrote into the focused control (the amount
+                    // box's proposal): they are told again, and read it.
+                    if (first) win32::FocusTold(GetFocus());
                 }
                 return 0;
             case WM_CLOSE:
@@ -431,7 +435,7 @@ void win32::FocusNextControl(HWND from, bool forward) {
     if (!peer) return;
     auto* fromPeer = static_cast<win32::TControlPeer*>(GetPropA(from, win32::PeerProp));
     const auto* current = fromPeer ? dynamic_cast<TWinControl*>(fromPeer->FControl) : nullptr;
-    if (TWinControl* to = peer->FForm->FindNextControl(current, forward)) to->SetFocus();
+    peer->FForm->SelectNext(current, forward);
 }
 
 TSize TForm::FrameSize() const {

@@ -82,6 +82,8 @@ bool AnswerGetObject(TControlPeer* peer, WPARAM wp, LPARAM lp, LRESULT& result);
 void ForgetAccessible(TControlPeer* peer);
 // A label's caption changed: its name changed for the screen reader.
 void CaptionChanged(const TControl* label);
+// Screen readers are told that WND has the focus (again): they read it anew.
+void FocusTold(HWND wnd);
 
 // The native side of any control.
 struct TControlPeer : TControl::Peer {

@@ -126,6 +126,14 @@ struct TEditPeer : win32::TControlPeer {
             return 0;
         }
         if (msg == WM_CHAR && wp == '\t') return 0;
+        if (msg == WM_LBUTTONDOWN) self->FEdit->Clicked();
+        if (msg == WM_KILLFOCUS) {
+            // To another control of the form; another window gives the
+            // focus back as it was.
+            HWND to = reinterpret_cast<HWND>(wp);
+            HWND root = GetAncestor(wnd, GA_ROOT);
+            if (to && (to == root || IsChild(root, to))) self->FEdit->FocusLeft();
+        }
         if (msg == WM_GETOBJECT) {
             LRESULT answer = 0;
             if (win32::AnswerGetObject(self, wp, lp, answer)) return answer;
@@ -155,3 +163,7 @@ struct TEditPeer : win32::TControlPeer {
 void TLabel::CreatePeer() { FPeer = new TLabelPeer(this); }
 
 void TEdit::CreatePeer() { FPeer = new TEditPeer(this); }
+
+void TEdit::SelectAll() {
+    if (HWND wnd = static_cast<HWND>(Handle())) SendMessageA(wnd, EM_SETSEL, 0, -1);
+}
