@@ -602,7 +602,7 @@ int CheckMinimise(Program& p) {
     // taken, the figure that changed is judged.)
     const std::size_t before = title.Seen.size();
     const bool next = taken == 0 || WaitFor([&] { return title.Look(), title.Seen.size() > before; }, 5000);
-    EXPECT(next, "the title stood at \"%s\" after %zu MiB were given back", WindowText(app).c_str(), taken);
+    EXPECT(next, "the title stood at \"%s\" after %zu MiB were given back", WindowText(app).c_str(), static_cast<std::size_t>(taken));
     if (followed && next) ExpectSystems(title.Seen.back(), "minimised, the title says");
     PostMessageA(app, WM_SYSCOMMAND, SC_RESTORE, 0);
     EXPECT(WaitFor([&] { return !IsIconic(app) && IsWindowVisible(p.Form); }, 5000), "not restored");
