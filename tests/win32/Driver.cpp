@@ -576,7 +576,8 @@ bool TitleFollowsMemory(HWND app, FigureWatch* watch = nullptr, SIZE_T* takenMiB
         std::printf(
             "title \"%s\" for 10 s; the system's figure went from %lld down to %lld MiB with %zu MiB taken; "
             "the program %s\n",
-            first.c_str(), start, lowest, static_cast<std::size_t>(taken), answers ? "answers messages" : "does not answer");
+            first.c_str(), start, lowest, static_cast<std::size_t>(taken),
+            answers ? "answers messages" : "does not answer");
     }
     return changed;
 }
@@ -602,7 +603,8 @@ int CheckMinimise(Program& p) {
     // taken, the figure that changed is judged.)
     const std::size_t before = title.Seen.size();
     const bool next = taken == 0 || WaitFor([&] { return title.Look(), title.Seen.size() > before; }, 5000);
-    EXPECT(next, "the title stood at \"%s\" after %zu MiB were given back", WindowText(app).c_str(), static_cast<std::size_t>(taken));
+    EXPECT(next, "the title stood at \"%s\" after %zu MiB were given back", WindowText(app).c_str(),
+           static_cast<std::size_t>(taken));
     if (followed && next) ExpectSystems(title.Seen.back(), "minimised, the title says");
     PostMessageA(app, WM_SYSCOMMAND, SC_RESTORE, 0);
     EXPECT(WaitFor([&] { return !IsIconic(app) && IsWindowVisible(p.Form); }, 5000), "not restored");

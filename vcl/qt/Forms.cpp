@@ -6,15 +6,18 @@
 // and while the main form is minimised it is the window's name as well: most
 // panels (xfce4-panel, tint2, lxpanel) label a window's button from its name
 // only. A restored window's name is the form's caption again.
+#include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -667,9 +670,37 @@ void* TApplication::Handle() {
 // as it handles the window system's events; the gate drops the input among
 // them at the widgets and the timers skip their ticks. Not a nested event
 // loop: QCoreApplication::exit would end it as well as the main one.
+//
+// A screen reader reads a window as a chain of requests, each sent once the
+// one before is answered (Orca's first look at a line makes about fifty).
+// Answering what is there and going back to the work would answer one link
+// per step of the work, 5-50 ms each: seconds for one line. So once a call
+// has handled something, it waits a moment for what follows, and keeps
+// answering while requests keep coming, up to FollowUpMs; a call that finds
+// nothing to do returns at once.
+namespace {
+constexpr qint64 FollowUpMs = 30;    // the most one call spends answering
+constexpr int FollowUpGapUs = 3000;  // how long it waits for the next request
+constexpr int FollowUpPollUs = 250;
+}  // namespace
+
 void TApplication::KeepAlive() {
     if (!QCoreApplication::instance()) return;
     BeginBusy();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    } else {
+        QElapsedTimer since;
+        since.start();
+        bool handled = dispatcher->processEvents(QEventLoop::AllEvents);
+        while (handled && since.elapsed() < FollowUpMs) {
+            handled = false;
+            for (int waited = 0; !handled && waited < FollowUpGapUs; waited += FollowUpPollUs) {
+                QThread::usleep(FollowUpPollUs);
+                handled = dispatcher->processEvents(QEventLoop::AllEvents);
+            }
+        }
+    }
     EndBusy();
 }
