@@ -11,7 +11,7 @@ a line of the window) within DEADLINE seconds of its press, the release
 still running as the answer is seen: the program's log has not reached
 "release" and its resident size is above what it was before Enter (the
 memory not all given back). A press whose deadline the end of the release cuts short
-proves nothing either way; at least one must be answered during the
+proves nothing either way; at least DURING must be answered during the
 release. Afterwards, the program idle, each key is answered too. Prints one line per failure; exit code 0 when all is right.
 """
 
@@ -24,7 +24,8 @@ PID = int(sys.argv[1])
 LOG = sys.argv[2]
 APPLOG = sys.argv[3]
 NAME = "Try to free  :"
-DEADLINE = 2.0  # seconds from a press to Orca's answer
+DEADLINE = 0.5  # seconds from a press to Orca's answer
+DURING = 3  # presses that must be answered while the release runs
 # Current line, next line, previous line: the desktop layout's keypad 8, 9
 # and 7 with Num Lock off (xdotool would switch Num Lock on for "KP_8"); in
 # this order each has a line to read (the first has no previous one).
@@ -131,9 +132,9 @@ while releasing():
 if wait(60, lambda: re.search(r"^\d+ release$", app_log(), re.M)) is None:
     fail("the release did not end (no \"release\" in the program's log)")
     sys.exit(1)
-if not failures and answered == 0:
-    fail("none of the %d review keys pressed during the release was answered before the release ended "
-         "(Orca said %r)" % (presses, said()[-6:]))
+if not failures and answered < DURING:
+    fail("%d of the %d review keys pressed during the release answered before the release ended, not %d "
+         "(Orca said %r)" % (answered, presses, DURING, said()[-6:]))
 
 # The same keys answered with the program idle: the keys and the answers
 # this check waits for are Orca's. In the same round as before (a key
