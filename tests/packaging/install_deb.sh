@@ -88,6 +88,10 @@ class=$(xprop -id "$win" WM_CLASS | sed -n 's/.* = "[^"]*", "\(.*\)"$/\1/p')
 # Its figures: once the first tick has written them, the picture of the
 # client area by the rules every window check uses.
 poll 10 titled || fail "no first tick: $(xprop -id "$win" WM_ICON_NAME)"
+# The box opens with the proposal selected (drawn highlighted): a click in
+# it places the caret, and the picture shows the box's own colours.
+pointer_to --window "$win" 150 94 || fail "the pointer did not reach the box"
+xdotool click 1
 mkdir -p "$shots"
 verdict=''
 poll 30 picture_right "$check" main 96 "$win" "$shots/installed.png" "$tmp/main.ppm" ||
