@@ -67,11 +67,17 @@ sampled() {
     { read -r -a lo && read -r -a hi; } <samples.txt || fail "the /proc/meminfo sampler gave no readings"
     return $rc
 }
-# within WHAT VALUE I: VALUE lies within figure I's readings.
+# The kernel's count jumps by up to about 2 MiB and back within tens of
+# microseconds (per-CPU lists of free pages drained and refilled), faster
+# than any reading follows: a figure may lie this far outside the readings
+# (as in the driver's and the X11 checks' brackets, docs/tests.md).
+jitter=8
+# within WHAT VALUE I: VALUE lies within figure I's readings, give or take
+# the jitter.
 within() {
     local what=$1 v=$2 i=$3
-    if [[ ! $v =~ ^-?[0-9]+$ ]] || ((v < lo[i] || v > hi[i])); then
-        fail "$what is $v, not within [${lo[$i]}, ${hi[$i]}] (/proc/meminfo before, meanwhile and after)"
+    if [[ ! $v =~ ^-?[0-9]+$ ]] || ((v < lo[i] - jitter || v > hi[i] + jitter)); then
+        fail "$what is $v, not within [${lo[$i]}, ${hi[$i]}] ± $jitter (/proc/meminfo before, meanwhile and after)"
     fi
 }
 
@@ -109,20 +115,22 @@ fi
 # this run.
 sampled run json "pelvorin --print --json > json.txt"
 [[ $(rcs json) == 0 ]] || fail "pelvorin --print --json: %ERRORLEVEL% $(rcs json), not 0"
-if ! values=$(/usr/bin/python3 - json.txt "${lo[*]}" "${hi[*]}" <<'EOF'
+if ! values=$(/usr/bin/python3 - json.txt "${lo[*]}" "${hi[*]}" "$jitter" <<'EOF'
 import json, sys
 text = open(sys.argv[1], encoding="ascii").read()
 obj = json.loads(text)
 if not isinstance(obj, dict):
     sys.exit(f"not an object: {text!r}")
 lows, highs = ([int(v) for v in s.split()] for s in sys.argv[2:4])
+jitter = int(sys.argv[4])
 names = ["TotalMem", "FreeMemory", "SwapOcupied", "FreeHard", "DiskUsage", "TotalMemV"]
 if sorted(obj) != sorted(names) or not all(type(obj[n]) is int for n in names):
     sys.exit(f"not the six figures {names} as whole numbers: {obj}")
 # Each host figure within its bracket, as for the lines.
 for i, name in enumerate(names[:4]):
-    if not lows[i] <= obj[name] <= highs[i]:
-        sys.exit(f"{name} is {obj[name]}, not within [{lows[i]}, {highs[i]}] (/proc/meminfo before, meanwhile, after)")
+    if not lows[i] - jitter <= obj[name] <= highs[i] + jitter:
+        sys.exit(f"{name} is {obj[name]}, not within [{lows[i]}, {highs[i]}] ± {jitter} "
+                 "(/proc/meminfo before, meanwhile, after)")
 if obj["DiskUsage"] != 134217728 or not 0 < obj["TotalMemV"] < obj["DiskUsage"]:
     sys.exit(f"the address space figures are not those of a 64-bit process: {obj}")
 print(" ".join(f"{k}={v}" for k, v in obj.items()))
