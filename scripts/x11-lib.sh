@@ -76,10 +76,13 @@ shell_eval() {
 
 FAIL_PREFIX=FAIL FAIL_GOES_ON=''
 # A script that stops at a failed command (set -e) says which, where its own
-# fail would have said why: no check ends without a word.
+# fail would have said why: no check ends without a word. Only the script's
+# own shell stops there: a command that fails inside a command substitution
+# (a search that finds nothing, in a for list) stops nothing, and says nothing.
 if [[ $- == *e* ]]; then
     set -E
-    trap 'echo "${FAIL_PREFIX:-FAIL}: ${BASH_SOURCE[0]:-$0}:$LINENO: \"$BASH_COMMAND\" failed ($?)" >&2' ERR
+    trap 'x11_err_rc=$?; ((BASH_SUBSHELL)) ||
+        echo "${FAIL_PREFIX:-FAIL}: ${BASH_SOURCE[0]:-$0}:$LINENO: \"$BASH_COMMAND\" failed ($x11_err_rc)" >&2' ERR
 fi
 x11_fail_shows=()
 fail_show() { x11_fail_shows+=("$1|${3:-}|$2"); }

@@ -83,11 +83,19 @@ step() {
         ;;
     minimise) xdotool windowminimize "$f"; poll 10 minimised || fail "the form did not minimise" ;;
     esac
-    if poll 4 reachable && SETTLE_READS=3 SETTLE_GAP=0.3 settled 8 what >/dev/null && reachable; then
+    local why=''
+    if ! poll 4 reachable; then
+        why='not within 4 s'
+    elif ! SETTLE_READS=3 SETTLE_GAP=0.3 settled 8 what >/dev/null; then
+        why='the panel and the windows did not settle within 8 s'
+    elif ! reachable; then
+        why='not once settled'
+    fi
+    if [[ -z $why ]]; then
         say "  after $1: $(what)"
     else
-        say "  after $1: $(what): NOT REACHABLE"
-        failures+=("$order: after $1 neither a task bar button nor a docked icon ($(what))")
+        say "  after $1: $(what): NOT REACHABLE ($why)"
+        failures+=("$order: after $1 neither a task bar button nor a docked icon, $why ($(what))")
     fi
 }
 
