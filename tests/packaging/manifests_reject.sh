@@ -13,18 +13,20 @@ failed=0 FAIL_GOES_ON=1
 x11_tmpdir tmp manifests
 
 # FILE (under the packages folder), sed EXPRESSION, the fault reported.
+# A hash is made wrong by changing its first digit to another (0 to 1, any
+# other to 0), whatever the digit is in this build's zips.
 cases=(
     "winget/*/*/*.locale.en-US.yaml|/^License:/d|no License"
     "winget/*/*/*.locale.en-US.yaml|s/^ShortDescription: .*/ShortDescription: \"ab\"/|ShortDescription"
     "winget/*/*/PelvorinWorks.Pelvorin.yaml|s/^ManifestVersion: .*/ManifestVersion: 1.5.0/|ManifestVersion"
-    "winget/*/*/*.installer.yaml|0,/InstallerSha256: ./s/InstallerSha256: ./InstallerSha256: 0/|InstallerSha256 is not"
+    "winget/*/*/*.installer.yaml|0,/InstallerSha256: ./{s/InstallerSha256: 0/InstallerSha256: 1/;t;s/InstallerSha256: ./InstallerSha256: 0/}|InstallerSha256 is not"
     "winget/*/*/*.installer.yaml|s/^InstallerType: zip/InstallerType: exe/|not zip"
     "winget/*/*/*.installer.yaml|s/^NestedInstallerType: portable/NestedInstallerType: exe/|not portable"
     "winget/*/*/*.installer.yaml|s/Pelvorin\\.com\"/Pelvorin.bat\"/|is not in"
     "winget/*/*/*.installer.yaml|s/Architecture: x86/Architecture: x64/|a second installer"
     "winget/*/*/*.installer.yaml|/PortableCommandAlias/d|PortableCommandAlias"
     "winget/*/*/*.installer.yaml|s/^PackageVersion: .*/PackageVersion: 1.0/|PackageVersion"
-    "scoop/pelvorin.json|s/\"hash\" : \"./\"hash\" : \"0/|hash is not"
+    "scoop/pelvorin.json|s/\"hash\" : \"0/\"hash\" : \"1/;t;s/\"hash\" : \"./\"hash\" : \"0/|hash is not"
     "scoop/pelvorin.json|s/\"Pelvorin.com\"/\"Pelvorin.bat\"/|bin 'Pelvorin.bat' is not in"
     "scoop/pelvorin.json|s/\"extract_dir\" : \".*\"/\"extract_dir\" : \"elsewhere\"/|is not in"
     "scoop/pelvorin.json|/\"homepage\"/d|no homepage"
