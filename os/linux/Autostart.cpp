@@ -1,8 +1,8 @@
 // Start at login on Linux: an XDG autostart entry, $XDG_CONFIG_HOME/
 // autostart/pelvorin.desktop (~/.config unless XDG_CONFIG_HOME names an
-// absolute folder), which the desktop's session starts at login (the
-// freedesktop.org Desktop Application Autostart Specification). It is the
-// user's own file: no rights beyond the user's are needed.
+// absolute folder), which the session of every freedesktop.org desktop
+// starts at login. It is the user's own file: no rights beyond the user's
+// are needed.
 #include "os/Autostart.h"
 
 #include <cerrno>
