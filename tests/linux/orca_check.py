@@ -13,13 +13,14 @@ import subprocess
 import sys
 import time
 
+import orca_log
+
 import pyatspi
 
 PID = int(sys.argv[1])
 WINDOW = sys.argv[2]
 LOG = sys.argv[3]
 NAME = "Try to free  :"
-UTTERANCE = re.compile(r"SPEECH OUTPUT: '(.*?)' ?[\[{]")
 SELECTED = re.compile(r"^(\d+) selected\.$")
 
 failures = []
@@ -31,9 +32,7 @@ def fail(message):
 
 
 def said():
-    """Everything Orca has said so far, an utterance an item."""
-    with open(LOG, errors="replace") as f:
-        return [m.group(1) for m in map(UTTERANCE.search, f) if m]
+    return orca_log.said(LOG)
 
 
 def wait(seconds, what, read):

@@ -20,6 +20,8 @@ import subprocess
 import sys
 import time
 
+import orca_log
+
 PID = int(sys.argv[1])
 LOG = sys.argv[2]
 APPLOG = sys.argv[3]
@@ -30,7 +32,6 @@ DURING = 3  # presses that must be answered while the release runs
 # and 7 with Num Lock off (xdotool would switch Num Lock on for "KP_8"); in
 # this order each has a line to read (the first has no previous one).
 KEYS = ["KP_Up", "KP_Page_Up", "KP_Home"]
-UTTERANCE = re.compile(r"SPEECH OUTPUT: '(.*?)' ?[\[{]")
 # A line of the window as flat review reads it: a figure or the box's line.
 WINDOW_LINE = re.compile(r"( Mb$|^Try to free  : )")
 
@@ -43,8 +44,7 @@ def fail(message):
 
 
 def said():
-    with open(LOG, errors="replace") as f:
-        return [m.group(1) for m in map(UTTERANCE.search, f) if m]
+    return orca_log.said(LOG)
 
 
 def app_log():
